@@ -1,0 +1,17 @@
+// Existence and last-write times of files, with the Windows rule for local time: the system
+// keeps UTC, and the conversion uses the offset in force now, not the one of the file's date.
+#pragma once
+
+#include "util/DateTime.h"
+
+#include <QString>
+
+// True for an existing regular file (a link is followed); folders are not files.
+bool PlatformFileExists(const QString& path);
+// 0 when the file cannot be read.
+TDateTime PlatformGetFileLastWriteTime(const QString& path);
+bool PlatformSetFileLastWriteTime(const QString& path, TDateTime localTime);
+
+// The same conversions, for callers that already hold a UTC time.
+TDateTime LocalFromUtcNowOffset(TDateTime utc);
+TDateTime UtcFromLocalNowOffset(TDateTime local);

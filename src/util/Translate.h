@@ -1,0 +1,13 @@
+// Every user-visible text passes through the catalogue, keyed by its own Italian text.
+#pragma once
+
+#include <QString>
+
+// Binds the "covastro" catalogue to a folder of <lang>/LC_MESSAGES/covastro.mo files.
+void InitTranslations(const QString& localeFolder);
+
+// The translation of key, or key itself when no catalogue has it. A key "label|note" keeps
+// only the label; the note is there for translators.
+QString TranslateText(const char* key);
+
+#define _(text) TranslateText(text)

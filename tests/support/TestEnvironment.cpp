@@ -1,0 +1,95 @@
+#include "support/TestEnvironment.h"
+
+#include "log/DebugTrace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+TTestFolder::TTestFolder()
+{
+    EXPECT_TRUE(FDir.isValid());
+}
+
+QString TTestFolder::FilePath(const QString& relative) const
+{
+    return FDir.path() + QLatin1Char('/') + relative;
+}
+
+QString TTestFolder::WriteFile(const QString& relative, const QByteArray& bytes) const
+{
+    const QString path = FilePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    EXPECT_EQ(file.write(bytes), bytes.size());
+    return path;
+}
+
+TScopedClock::TScopedClock(TDateTime now) : FNow(std::make_shared<TDateTime>(now))
+{
+    SetClockForTesting([value = FNow] { return *value; });
+}
+
+TScopedClock::~TScopedClock()
+{
+    SetClockForTesting({});
+}
+
+TScopedFormatSettings::TScopedFormatSettings(const TFormatSettings& settings)
+    : FSaved(FormatSettings())
+{
+    SetFormatSettings(settings);
+}
+
+TScopedFormatSettings::~TScopedFormatSettings()
+{
+    SetFormatSettings(FSaved);
+}
+
+TScopedTimeZone::TScopedTimeZone(const char* zone)
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        FSaved = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+}
+
+TScopedTimeZone::~TScopedTimeZone()
+{
+    if (FSaved)
+        qputenv("TZ", *FSaved);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+TTraceCapture::TTraceCapture()
+{
+    SetTraceSink([this](const QString& line) {
+        const std::lock_guard<std::mutex> guard(FLock);
+        FLines << line;
+    });
+}
+
+TTraceCapture::~TTraceCapture()
+{
+    SetTraceSink({});
+}
+
+QStringList TTraceCapture::Lines() const
+{
+    const std::lock_guard<std::mutex> guard(FLock);
+    return FLines;
+}
+
+bool TTraceCapture::Contains(const QString& fragment) const
+{
+    const QStringList lines = Lines();
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [&](const QString& line) { return line.contains(fragment); });
+}

@@ -1,0 +1,78 @@
+// Fixtures every test can lean on: a private folder, a fixed clock, locale, time zone, and a
+// capture of the debug trace.
+#pragma once
+
+#include "util/DateTime.h"
+#include "util/FormatSettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <mutex>
+#include <optional>
+
+// A fresh folder removed at the end of the test; Path() ends without a slash.
+class TTestFolder
+{
+public:
+    TTestFolder();
+    QString Path() const { return FDir.path(); }
+    // Path() + "/" + relative.
+    QString FilePath(const QString& relative) const;
+    // Writes the bytes, creating the folders on the way; answers the full path.
+    QString WriteFile(const QString& relative, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir FDir;
+};
+
+// Now() answers the value set until the scope ends.
+class TScopedClock
+{
+public:
+    explicit TScopedClock(TDateTime now);
+    ~TScopedClock();
+    void Set(TDateTime now) { *FNow = now; }
+    void Advance(TDateTime by) { *FNow += by; }
+
+private:
+    std::shared_ptr<TDateTime> FNow;
+};
+
+// The process-wide format settings for the scope (Italian unless told otherwise).
+class TScopedFormatSettings
+{
+public:
+    explicit TScopedFormatSettings(const TFormatSettings& settings = TFormatSettings::Italian());
+    ~TScopedFormatSettings();
+
+private:
+    TFormatSettings FSaved;
+};
+
+// Sets TZ (for example "Europe/Rome" or "UTC") for the scope.
+class TScopedTimeZone
+{
+public:
+    explicit TScopedTimeZone(const char* zone);
+    ~TScopedTimeZone();
+
+private:
+    std::optional<QByteArray> FSaved;
+};
+
+// Collects every DebugTrace line sent during the scope.
+class TTraceCapture
+{
+public:
+    TTraceCapture();
+    ~TTraceCapture();
+    QStringList Lines() const;
+    bool Contains(const QString& fragment) const;
+
+private:
+    mutable std::mutex FLock;
+    QStringList FLines;
+};
