@@ -7,7 +7,8 @@
 #include <QFlags>
 #include <QString>
 
-enum TOpzioneRigaLog : unsigned {
+enum TOpzioneRigaLog : unsigned
+{
     orlMostraData = 0x1,
     orlMostraOra = 0x2,
 };

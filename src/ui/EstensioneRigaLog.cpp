@@ -44,8 +44,8 @@ TEstensioneRigaLog::TEstensioneRigaLog(QListWidget* lbLog) : QObject(lbLog), Flb
     if (HaDoppioClicProprio(lbLog))
         return;
     DebugTrace(QStringLiteral("Creato \"") + objectName() + QStringLiteral("\"  per ") +
-               QString::fromLatin1(lbLog->window()->metaObject()->className()) +
-               QLatin1Char('.') + lbLog->objectName());
+               QString::fromLatin1(lbLog->window()->metaObject()->className()) + QLatin1Char('.') +
+               lbLog->objectName());
     Attiva(lbLog);
 }
 
@@ -69,8 +69,8 @@ bool TEstensioneRigaLog::HaDoppioClicProprio(const QListWidget* lbLog)
             return (list->*(&TAccesso::receivers))(signal);
         }
     };
-    return TAccesso::Ricevitori(lbLog, SIGNAL(itemDoubleClicked(QListWidgetItem*))) > 0 ||
-           TAccesso::Ricevitori(lbLog, SIGNAL(doubleClicked(QModelIndex))) > 0;
+    // The list itself listens to doubleClicked, so only the item signal tells.
+    return TAccesso::Ricevitori(lbLog, SIGNAL(itemDoubleClicked(QListWidgetItem*))) > 0;
 }
 
 int TEstensioneRigaLog::AltezzaRiga(const QFont& font)
@@ -139,8 +139,8 @@ void AggiungiRigaListBox(QListWidget* lbLog, const QString& text, SetOfOpzioniRi
     // The row that was last loses its bold.
     lbLog->viewport()->update();
     const auto* delegate = qobject_cast<TRigaLogDelegate*>(lbLog->itemDelegate());
-    ScrollToBottom(lbLog, delegate ? delegate->RowHeight()
-                                   : lbLog->sizeHintForRow(lbLog->count() - 1));
+    ScrollToBottom(lbLog,
+                   delegate ? delegate->RowHeight() : lbLog->sizeHintForRow(lbLog->count() - 1));
 }
 
 void AggiungiRigaLog(QWidget* window, const QString& text, SetOfOpzioniRigaLog options)

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "UiTestPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,8 +32,7 @@ void SendKey(QWidget& target, int key)
     QCoreApplication::sendEvent(&target, &press);
 }
 
-template <typename TDone>
-void WaitUntil(TDone done)
+template <typename TDone> void WaitUntil(TDone done)
 {
     for (int slice = 0; slice < 250 && !done(); ++slice) {
         QEventLoop loop;
@@ -57,9 +58,8 @@ TEST(FormShowMessage, MemoHeightFollowsTheLineCountWithinLimits)
         int LineCount;
         int ExpectedMemoHeight; // 0: between the limits, from the font
     };
-    const TCase cases[] = {{1, TFormShowMessage::MinMemoHeight},
-                           {100, TFormShowMessage::MaxMemoHeight},
-                           {5, 0}};
+    const TCase cases[] = {
+        {1, TFormShowMessage::MinMemoHeight}, {100, TFormShowMessage::MaxMemoHeight}, {5, 0}};
     for (const TCase& c : cases) {
         TFormShowMessage form;
         form.PrepareFor(Lines(c.LineCount), LargeScreen);
