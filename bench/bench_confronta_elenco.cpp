@@ -39,10 +39,11 @@ struct TFixture
                 qFatal("cannot create the bench files");
             Paths.push_back(QFile::encodeName(ServerDir + name));
             // A third of the files are newer on the server.
-            Lines << folder + QStringLiteral("\\f%1.dll\t%2\t120000\t0123456789ABCDEF0123456789ABCDEF")
-                                  .arg(i)
-                                  .arg(i % 3 == 0 ? QStringLiteral("20990101")
-                                                  : QStringLiteral("20000101"));
+            Lines << folder +
+                         QStringLiteral("\\f%1.dll\t%2\t120000\t0123456789ABCDEF0123456789ABCDEF")
+                             .arg(i)
+                             .arg(i % 3 == 0 ? QStringLiteral("20990101")
+                                             : QStringLiteral("20000101"));
         }
     }
 };
@@ -59,7 +60,9 @@ void BM_BaselineStatEveryFile(benchmark::State& state)
     for (auto _ : state) {
         qint64 sum = 0;
         for (const QByteArray& path : paths) {
-            struct stat info{};
+            struct stat info
+            {
+            };
             if (::stat(path.constData(), &info) == 0)
                 sum += info.st_mtim.tv_sec;
         }

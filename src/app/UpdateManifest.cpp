@@ -74,7 +74,8 @@ bool AppendRow(const TPublishedFile& file, const QString& serverDir, TMemTable& 
     table.SetValue(UpdateRow::MD5New, file.MD5);
     if (IsValidDateTime(file.Published))
         table.SetValue(UpdateRow::DataNew, file.Published);
-    const auto installed = PlatformFileLastWriteTimeIfExists(InstalledPathFor(serverDir, file.Name));
+    const auto installed =
+        PlatformFileLastWriteTimeIfExists(InstalledPathFor(serverDir, file.Name));
     QString state = UpdateState::Nuovo;
     if (installed) {
         table.SetValue(UpdateRow::DataOld, *installed);

@@ -44,8 +44,8 @@ QString EncodeUrlPath(const QString& path)
 
 QString PublicationFolderUrl(const QString& baseUrl, const QString& updateFolder)
 {
-    return TrimmedBase(baseUrl) + EncodeUrlPath(QStringLiteral("/clienti/") + updateFolder +
-                                                QStringLiteral("/bin/"));
+    return TrimmedBase(baseUrl) +
+           EncodeUrlPath(QStringLiteral("/clienti/") + updateFolder + QStringLiteral("/bin/"));
 }
 
 QString ManifestUrl(const QString& baseUrl, const QString& updateFolder)

@@ -41,13 +41,17 @@ TDateTime UtcFromLocalNowOffset(TDateTime local)
 
 bool PlatformFileExists(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return !path.isEmpty() && StatPath(path, info) && S_ISREG(info.st_mode);
 }
 
 TDateTime PlatformGetFileLastWriteTime(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (path.isEmpty() || !StatPath(path, info))
         return 0;
     return LastWriteTimeOf(info);
@@ -55,7 +59,9 @@ TDateTime PlatformGetFileLastWriteTime(const QString& path)
 
 std::optional<TDateTime> PlatformFileLastWriteTimeIfExists(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (path.isEmpty() || !StatPath(path, info) || !S_ISREG(info.st_mode))
         return std::nullopt;
     return LastWriteTimeOf(info);

@@ -255,8 +255,7 @@ void TMemTable::SortOnFields(const QString& fieldList, bool descending)
     SortOnKeys(keys);
 }
 
-int TMemTable::CompareRows(const TRow& a, const TRow& b,
-                           const QList<QPair<int, bool>>& keys) const
+int TMemTable::CompareRows(const TRow& a, const TRow& b, const QList<QPair<int, bool>>& keys) const
 {
     for (const auto& [field, descending] : keys) {
         const int order = CompareVariants(a.at(field), b.at(field), FDefs.at(field).Kind);

@@ -6,7 +6,14 @@
 #include <QString>
 #include <QVariant>
 
-enum class TFieldKind { Text, Integer, Float, DateTime, Boolean };
+enum class TFieldKind
+{
+    Text,
+    Integer,
+    Float,
+    DateTime,
+    Boolean
+};
 
 struct TFieldDef
 {

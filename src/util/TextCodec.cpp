@@ -39,7 +39,8 @@ QString DecodeAnsi(const QByteArray& bytes)
     QChar* out = text.data();
     for (const char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
-        *out++ = (code >= 0x80 && code <= 0x9F) ? QChar(High1252[code - 0x80]) : QChar(code);
+        *out++ =
+            (code >= 0x80 && code <= 0x9F) ? QChar(High1252[code - 0x80]) : QChar(char16_t(code));
     }
     return text;
 }

@@ -55,7 +55,8 @@ QString DecodeXmlCharacterReferences(const QString& text)
         if (text.at(i) == QLatin1Char('&')) {
             const qsizetype end = text.indexOf(QLatin1Char(';'), i + 1);
             if (end > i + 1 && end - i <= LongestReference) {
-                const QString character = CharacterFor(QStringView(text).sliced(i + 1, end - i - 1));
+                const QString character =
+                    CharacterFor(QStringView(text).sliced(i + 1, end - i - 1));
                 if (!character.isEmpty()) {
                     out += character;
                     i = end;

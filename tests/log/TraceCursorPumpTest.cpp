@@ -14,7 +14,8 @@ TEST(DebugTrace, SendsEachLineUnchangedWhileTheLevelIsPositive)
     DebugTrace(QStringLiteral("> nascosto"));
     SetDebugLevel(1);
     DebugTrace(QStringLiteral("*** secondo"));
-    EXPECT_EQ(trace.Lines(), (QStringList{QStringLiteral("> primo"), QStringLiteral("*** secondo")}));
+    EXPECT_EQ(trace.Lines(),
+              (QStringList{QStringLiteral("> primo"), QStringLiteral("*** secondo")}));
 }
 
 TEST(BusyCursor, NestsAndNeverGoesBelowZero)
@@ -79,7 +80,8 @@ TEST_F(MessagePumpTest, TracesWhenTheApplicationIsTerminating)
     TTraceCapture trace;
     Terminated = true;
     ProcessMessagesThrottled(OneSecond);
-    EXPECT_EQ(trace.Lines(), QStringList{QStringLiteral("! Attenzione ! Application.Terminated=true")});
+    EXPECT_EQ(trace.Lines(),
+              QStringList{QStringLiteral("! Attenzione ! Application.Terminated=true")});
 }
 
 TEST(MessagePump, DoesNothingWithoutAnApplication)

@@ -81,7 +81,7 @@ TEST(MemTable, SortsOnSeveralFieldsInOneOrMixedDirections)
     AddPerson(table, "Ada", 3);
     AddPerson(table, "ada", 1);
     AddPerson(table, "Cy", QVariant()); // nulls sort first
-    table.SetRecNo(1); // "Ada", 3
+    table.SetRecNo(1);                  // "Ada", 3
     table.SortOnFields(QStringLiteral("Name;Age"));
     EXPECT_EQ(Names(table), (QStringList{QStringLiteral("ada"), QStringLiteral("Ada"),
                                          QStringLiteral("bea"), QStringLiteral("Cy")}));

@@ -10,12 +10,23 @@ TEST(TextCodec, ByteOrderMarkSelectsTheEncodingElseWindows1252)
         QByteArray Bytes;
         QString Expected;
     } cases[] = {
-        {QByteArray("caff\xE8 \x80 \x93", 9), QStringLiteral(u"caffè € –")},
-        {QByteArray("\xEF\xBB\xBF" "caff\xC3\xA8"), QStringLiteral(u"caffè")},
-        {QByteArray("\xFF\xFE" "a\0\xE8\0", 6), QStringLiteral(u"aè")},
-        {QByteArray("\xFE\xFF" "\0a\0\xE8", 6), QStringLiteral(u"aè")},
+        {QByteArray("caff\xE8 \x80 \x96", 9), QStringLiteral(u"caffè € –")},
+        {QByteArray("\xEF\xBB\xBF"
+                    "caff\xC3\xA8"),
+         QStringLiteral(u"caffè")},
+        {QByteArray("\xFF\xFE"
+                    "a\0\xE8\0",
+                    6),
+         QStringLiteral(u"aè")},
+        {QByteArray("\xFE\xFF"
+                    "\0a\0\xE8",
+                    6),
+         QStringLiteral(u"aè")},
         {QByteArray("\x81\x8D", 2), QString(QChar(0x81)) + QChar(0x8D)}, // undefined codes
-        {QByteArray("\xEF\xBB\xBF" "a\xFF" "b"), QStringLiteral(u"a\uFFFDb")}, // bad UTF-8
+        {QByteArray("\xEF\xBB\xBF"
+                    "a\xFF"
+                    "b"),
+         QStringLiteral(u"a\uFFFDb")}, // bad UTF-8
         {QByteArray(), QString()},
     };
     for (const auto& c : cases)
@@ -51,9 +62,9 @@ TEST(XmlText, DecodesNamedAndNumericReferences)
         {u"&#65;&#x42;&#X43;", u"ABC"},
         {u"&lt;&gt;&apos;&quot;", u"<>'\""},
         {u"&#x1F600;", u"\U0001F600"},
-        {u"a & b", u"a & b"},             // no reference
-        {u"&amp", u"&amp"},               // unterminated
-        {u"&nbsp;", u"&nbsp;"},           // not an XML entity
+        {u"a & b", u"a & b"},                                   // no reference
+        {u"&amp", u"&amp"},                                     // unterminated
+        {u"&nbsp;", u"&nbsp;"},                                 // not an XML entity
         {u"&#0;&#xD800;&#x110000;", u"&#0;&#xD800;&#x110000;"}, // no such character
         {u"&# 65;&#+65;&#6x;", u"&# 65;&#+65;&#6x;"},
         {u"&amp;amp;", u"&amp;"}, // decoded once
