@@ -3,6 +3,7 @@
 #include "log/DebugTrace.h"
 #include "ui/FormShowMessage.h"
 #include "ui/RigaLogDelegate.h"
+#include "util/DpiScale.h"
 
 #include <QClipboard>
 #include <QFontMetrics>
@@ -14,12 +15,6 @@
 namespace {
 
 const QLatin1String NomeListaLog("lbLog");
-
-// Lengths are designed for 96 dots per inch, the density this build draws at.
-int ScaleFor96Dpi(int n)
-{
-    return n;
-}
 
 // Makes the row at top the first one visible, unless every row fits.
 void ScrollToBottom(QListWidget* lbLog, int rowHeight)
@@ -75,9 +70,9 @@ bool TEstensioneRigaLog::HaDoppioClicProprio(const QListWidget* lbLog)
 
 int TEstensioneRigaLog::AltezzaRiga(const QFont& font)
 {
-    int height = ScaleFor96Dpi(QFontMetrics(font).height() + 1);
+    int height = ScaleForDpi(QFontMetrics(font).height() + 1);
     if (font.family() == QLatin1String("Segoe UI"))
-        height += ScaleFor96Dpi(2);
+        height += ScaleForDpi(2);
     return height;
 }
 

@@ -2,9 +2,12 @@
 
 #include "log/BusyCursor.h"
 #include "log/MessagePump.h"
+#include "util/DpiScale.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QScreen>
+#include <QWidget>
 
 void InstallGuiHooks()
 {
@@ -17,6 +20,13 @@ void InstallGuiHooks()
         else
             while (QApplication::overrideCursor() != nullptr)
                 QApplication::restoreOverrideCursor();
+    });
+    // Widget geometry is in device-independent pixels, so the logical density is the one that
+    // matters; the device pixel ratio takes care of the rest.
+    SetScreenDensityProvider([] {
+        const QWidget* active = QApplication::activeWindow();
+        const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+        return screen ? qRound(screen->logicalDotsPerInch()) : 96;
     });
     SetMessagePumpHook({[] { QCoreApplication::processEvents(); },
                         [] { return QCoreApplication::closingDown(); }});

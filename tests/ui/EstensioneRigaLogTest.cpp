@@ -1,8 +1,10 @@
 #include "ui/EstensioneRigaLog.h"
 #include "ui/FormShowMessage.h"
+#include "ui/GuiHooks.h"
 #include "ui/RigaLogDelegate.h"
 
 #include "support/TestEnvironment.h"
+#include "util/DpiScale.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -194,15 +196,31 @@ TEST(EstensioneRigaLog, OnlyTheNewestRowIsBold)
     f.Window.grab().save(QStringLiteral(COVASTRO_BINARY_DIR "/lbLog.png"));
 }
 
-TEST(EstensioneRigaLog, RowHeightComesFromTheFont)
+TEST(EstensioneRigaLog, RowHeightComesFromTheFontScaledToTheDensity)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
     const int plain = QFontMetrics(font).height() + 1;
-    EXPECT_EQ(TEstensioneRigaLog::AltezzaRiga(font), plain);
     QFont segoe(QStringLiteral("Segoe UI"));
     segoe.setPixelSize(11);
-    EXPECT_EQ(TEstensioneRigaLog::AltezzaRiga(segoe), QFontMetrics(segoe).height() + 1 + 2);
+    const int segoePlain = QFontMetrics(segoe).height() + 1;
+    struct TCase
+    {
+        int Density;
+        int Expected;
+        int ExpectedSegoe;
+    };
+    const TCase cases[] = {
+        {96, plain, segoePlain + 2},
+        {144, (plain * 3 + 1) / 2, (segoePlain * 3 + 1) / 2 + 3},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Density);
+        SetScreenDensityProvider([&] { return c.Density; });
+        EXPECT_EQ(TEstensioneRigaLog::AltezzaRiga(font), c.Expected);
+        EXPECT_EQ(TEstensioneRigaLog::AltezzaRiga(segoe), c.ExpectedSegoe);
+    }
+    InstallGuiHooks();
 }
 
 TEST(EstensioneRigaLog, NewLineScrollsToTheBottom)
