@@ -1,0 +1,45 @@
+// Gives a data grid the in-house behaviour: framed current row and title-click sorting.
+#pragma once
+
+#include "ui/RDBGridSorterDataset.h"
+
+#include <QColor>
+#include <QObject>
+
+#include <memory>
+
+class QTableView;
+
+enum TCheckStatus
+{
+    csVero,
+    csFalso,
+    csNondefinito,
+};
+
+class TEstensioneRDBgrid : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Owned by the grid. Attaches only to an in-house grid that has no extension yet.
+    explicit TEstensioneRDBgrid(QTableView* aGrid);
+    ~TEstensioneRDBgrid() override;
+
+    static QString NomePer(const QTableView* grid);
+    bool Attivo() const { return Griglia != nullptr; }
+
+    // The title-click handler of the grid (connected to TrDBGrid::TitleClick).
+    void GrigliaOnTitleClick(int column);
+
+    TrDBGrid* Griglia = nullptr;
+    TTitleBtnClick FOnTitleBtnClick;
+    TCheckStatus ContieneCampoAnnullato = csNondefinito;
+    std::unique_ptr<TrDBGridSorter_Dataset> Sorter_Dataset;
+    QString Societa;
+    QColor SocietaColore;
+    bool DisegnaRigheBluRecordCorrente = true;
+
+private:
+    void Attach(TrDBGrid* grid);
+};
