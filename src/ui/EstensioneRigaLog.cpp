@@ -25,7 +25,6 @@ void ScrollToBottom(QListWidget* lbLog, int rowHeight)
     if (top >= count)
         top = count - 1;
     if (top > 0) {
-        lbLog->doItemsLayout();
         lbLog->scrollToItem(lbLog->item(top), QAbstractItemView::PositionAtTop);
     }
 }
