@@ -1,7 +1,7 @@
 #include "config/ConfigCipher.h"
 
 #include "log/DebugTrace.h"
-#include "platform/CodePage.h"
+#include "util/TextCodec.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -101,9 +101,8 @@ QString RandomPrintable(int length)
 
 bool CanCarry(const QString& plain)
 {
-    QByteArray unused;
     return !plain.contains(Separator) && !plain.contains(QLatin1Char('\r')) &&
-           !plain.contains(QLatin1Char('\n')) && TryEncodeAnsi(plain, unused);
+           !plain.contains(QLatin1Char('\n')) && DecodeAnsi(EncodeAnsi(plain)) == plain;
 }
 
 } // namespace
@@ -112,9 +111,7 @@ QString DecryptConfigValue(const QString& value)
 {
     if (!value.startsWith(Prefix, Qt::CaseInsensitive))
         return value;
-    QByteArray base64;
-    if (!TryEncodeAnsi(FromKeyedHex(QStringView(value).mid(Prefix.size())), base64))
-        return FailedValue(QStringLiteral("Testo Base64 non valido"));
+    const QByteArray base64 = EncodeAnsi(FromKeyedHex(QStringView(value).mid(Prefix.size())));
     const std::optional<QByteArray> enciphered = StrictBase64(base64);
     if (!enciphered)
         return FailedValue(QStringLiteral("Testo Base64 non valido"));

@@ -3,13 +3,12 @@
 #include "config/IniFile.h"
 #include "config/PathMacros.h"
 #include "log/DebugTrace.h"
-#include "platform/CodePage.h"
 #include "platform/SystemInfo.h"
+#include "util/TextCodec.h"
+#include "util/TextUtils.h"
 
-#include <QCollator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <mutex>
@@ -108,8 +107,7 @@ QStringList ReadTextLines(const QString& path, QString* error = nullptr)
             *error = file.errorString();
         return {};
     }
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    return DecodeTextFileBytes(bytes).split(lineEnd);
+    return SplitLines(DecodeText(bytes));
 }
 
 std::optional<TIniFile> ReadConfigurationFile(const QString& baseFolder)
@@ -132,12 +130,6 @@ std::optional<QString> FirstRedirectLine(const QStringList& lines)
     return std::nullopt;
 }
 
-QString WithoutControlCharacters(QString text)
-{
-    text.removeIf([](QChar c) { return c.unicode() < 32; });
-    return text;
-}
-
 QString RedirectedFolder(const QString& base)
 {
     const QString path = base + QStringLiteral("RedirectKvrConfigurazione.ini");
@@ -154,18 +146,11 @@ QString RedirectedFolder(const QString& base)
     const std::optional<QString> line = FirstRedirectLine(lines);
     if (!line)
         return base;
-    const QString folder = ExpandPathMacros(WithoutControlCharacters(line->trimmed()));
+    const QString folder = ExpandPathMacros(RemoveControlChars(line->trimmed()));
     if (FolderExists(folder))
         return folder;
     DebugTrace(QStringLiteral("*** non esiste cartella \"") + folder + QLatin1Char('"'));
     return base;
-}
-
-bool SameTextLocale(const QString& left, const QString& right)
-{
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    return collator.compare(left, right) == 0;
 }
 
 // A "*" ending either side turns that side into a prefix of the other.
@@ -192,7 +177,7 @@ bool ConditionHolds(const QString& condition)
     if (left.isEmpty() || right.isEmpty())
         return false;
     ApplyPrefixPatterns(left, right);
-    return SameTextLocale(left, right);
+    return LocaleCompareText(left, right) == 0;
 }
 
 // "IF left=right THEN name=folder": the folder when the rule is about name and holds.
@@ -217,7 +202,7 @@ QString CandidateFromConfiguration(const QString& name, const QString& baseFolde
     QString candidate =
         ini->ReadString(ConfigurationSection, QStringLiteral("KVRLauncher_") + name);
     for (const TIniEntry& entry : entries) {
-        if (!entry.Key.startsWith(QLatin1String("KVRLauncher_If_"), Qt::CaseInsensitive))
+        if (!StartsText(entry.Key, QStringLiteral("KVRLauncher_If_")))
             continue;
         if (const std::optional<QString> value = RuleValue(name, entry.Value)) {
             candidate = *value;
@@ -236,7 +221,7 @@ QString CandidateFromLauncherBatch(const QString& name, const QString& baseFolde
         return {};
     const QString prefix = QStringLiteral("set ") + name + QLatin1Char('=');
     for (const QString& line : ReadTextLines(path)) {
-        if (line.startsWith(prefix, Qt::CaseInsensitive))
+        if (StartsText(line, prefix))
             return line.mid(prefix.size()).trimmed();
     }
     return {};
@@ -245,14 +230,14 @@ QString CandidateFromLauncherBatch(const QString& name, const QString& baseFolde
 // A 32-bit program sees the 64-bit program folder under another name.
 QString WithProgramFilesResolved(const QString& candidate)
 {
-    const QLatin1String programFiles("%PROGRAMFILES%");
-    if (!candidate.contains(programFiles, Qt::CaseInsensitive))
+    const QString programFiles = QStringLiteral("%PROGRAMFILES%");
+    if (!candidate.toUpper().contains(programFiles))
         return candidate;
     const QString expanded = ExpandPathMacros(candidate);
     if (FolderExists(expanded))
         return expanded;
-    QString alternative = candidate;
-    alternative.replace(programFiles, QStringLiteral("%ProgramW6432%"), Qt::CaseInsensitive);
+    const QString alternative =
+        ReplaceTextAll(candidate, programFiles, QStringLiteral("%ProgramW6432%"));
     const QString expandedAlternative = ExpandPathMacros(alternative);
     return FolderExists(expandedAlternative) ? expandedAlternative : candidate;
 }

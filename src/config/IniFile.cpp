@@ -1,8 +1,6 @@
 #include "config/IniFile.h"
 
-#include "platform/CodePage.h"
-
-#include <QRegularExpression>
+#include "util/TextCodec.h"
 
 namespace {
 
@@ -32,9 +30,8 @@ TIniEntry EntryOf(const QString& line, qsizetype equals)
 
 TIniFile TIniFile::Parse(const QString& text)
 {
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     TIniFile result;
-    for (const QString& rawLine : text.split(lineEnd)) {
+    for (const QString& rawLine : SplitLines(text)) {
         const QString line = rawLine.trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             result.FSections.append({SectionName(line), {}});
@@ -49,7 +46,7 @@ TIniFile TIniFile::Parse(const QString& text)
 
 TIniFile TIniFile::ParseBytes(const QByteArray& bytes)
 {
-    return Parse(DecodeTextFileBytes(bytes));
+    return Parse(DecodeText(bytes));
 }
 
 const TIniFile::TSection* TIniFile::FindSection(const QString& name) const

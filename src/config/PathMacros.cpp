@@ -4,6 +4,7 @@
 #include "platform/SystemInfo.h"
 #include "util/DateFormat.h"
 #include "util/DateTime.h"
+#include "util/TextUtils.h"
 
 #include <QFileInfo>
 
@@ -36,9 +37,9 @@ void ReplaceFirst(QString& text, const TMacro& macro)
 
 void ReplaceEvery(QString& text, const TMacro& macro)
 {
-    const QLatin1String name(macro.Name);
+    const QString name = QLatin1String(macro.Name);
     if (text.contains(name, Qt::CaseInsensitive))
-        text.replace(name, macro.Value(), Qt::CaseInsensitive);
+        text = ReplaceTextAll(text, name, macro.Value());
 }
 
 QString Folder(TSpecialFolder id)
