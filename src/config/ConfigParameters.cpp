@@ -17,9 +17,6 @@
 
 namespace {
 
-const QString ConfigurationFileName = QStringLiteral("KvrConfigurazione.ini");
-const QString ConfigurationSection = QStringLiteral("palvorex_connect");
-
 struct TParameterCache
 {
     std::mutex Lock;
@@ -115,10 +112,7 @@ std::optional<TIniFile> ReadConfigurationFile(const QString& baseFolder)
     const QString path = GetConfigurationFolder(baseFolder) + ConfigurationFileName;
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return TIniFile::ParseBytes(file.readAll());
+    return LoadIniFile(path);
 }
 
 std::optional<QString> FirstRedirectLine(const QStringList& lines)

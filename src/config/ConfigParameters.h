@@ -1,8 +1,13 @@
 // The folder parameters and plain parameters of KvrConfigurazione.ini, cached for the process.
 #pragma once
 
+#include <QLatin1String>
 #include <QMap>
 #include <QString>
+
+inline constexpr QLatin1String ConfigurationFileName("KvrConfigurazione.ini");
+// Every key the programs of the family read lies in this section.
+inline constexpr QLatin1String ConfigurationSection("palvorex_connect");
 
 // The folder holding KvrConfigurazione.ini, with a trailing "/": the base folder (the
 // program's folder when empty) or the folder named by RedirectKvrConfigurazione.ini in it.

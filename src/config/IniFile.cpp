@@ -2,6 +2,8 @@
 
 #include "util/TextCodec.h"
 
+#include <QFile>
+
 namespace {
 
 QString WithoutEnclosingQuotes(const QString& value)
@@ -75,4 +77,22 @@ QString TIniFile::ReadString(const QString& section, const QString& key,
             return entry.Value;
     }
     return defaultValue;
+}
+
+std::optional<TIniFile> LoadIniFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return TIniFile::ParseBytes(bytes);
+}
+
+QString ReadProfileString(const QString& path, const QString& section, const QString& key,
+                          const QString& defaultValue)
+{
+    const std::optional<TIniFile> ini = LoadIniFile(path);
+    return ini ? ini->ReadString(section, key, defaultValue) : defaultValue;
 }

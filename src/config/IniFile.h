@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 struct TIniEntry
 {
     QString Key;
@@ -39,3 +41,10 @@ private:
 
     QList<TSection> FSections;
 };
+
+// The parsed file; nothing when it cannot be read.
+std::optional<TIniFile> LoadIniFile(const QString& path);
+// One value of a file, as the profile-string service answers it: the default when the file,
+// section or key is missing or the file cannot be read.
+QString ReadProfileString(const QString& path, const QString& section, const QString& key,
+                          const QString& defaultValue = QString());

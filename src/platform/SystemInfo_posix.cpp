@@ -126,7 +126,9 @@ QString RemovePrefix(const QString& text, const QString& prefix)
 }
 
 // The program's place relative to the program files folder, or its whole path without the
-// leading "/" when it lives elsewhere.
+// leading "/" when it lives elsewhere. The program files folder is removed only where the path
+// begins with it, so a folder that merely contains "/opt/" further in keeps its name; and as
+// Linux paths have no drive letter, a ":" in a folder name is kept.
 QString ProgramRelativeFolder()
 {
     QString relative = WithoutTrailingSlash(GetProgramFolder());

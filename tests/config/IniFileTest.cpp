@@ -1,5 +1,7 @@
 #include "config/IniFile.h"
 
+#include "support/TestEnvironment.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -91,6 +93,22 @@ TEST(IniFileTest, BinaryGarbageStillGivesAnswers)
         TIniFile::ParseBytes(garbage + "\n[palvorex_connect]\nKey=found\n" + garbage);
     EXPECT_EQ(Read(ini, "Key"), QStringLiteral("found"));
     EXPECT_EQ(TIniFile::ParseBytes(garbage).ReadString(Section, QStringLiteral("Key")), QString());
+}
+
+TEST(IniFileTest, ProfileStringOfAFileFallsBackToTheDefault)
+{
+    const TTestFolder folder;
+    const QString path =
+        folder.WriteFile(QStringLiteral("KvrConfigurazione.ini"),
+                         "[palvorex_connect]\r\nCartellaAggiornamenti=cliente42\r\n");
+    const QString key = QStringLiteral("CartellaAggiornamenti");
+    EXPECT_EQ(ReadProfileString(path, Section, key), QStringLiteral("cliente42"));
+    EXPECT_EQ(ReadProfileString(path, Section, QStringLiteral("Other"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_EQ(ReadProfileString(folder.FilePath(QStringLiteral("missing.ini")), Section, key,
+                                QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_FALSE(LoadIniFile(folder.Path()).has_value());
 }
 
 } // namespace
