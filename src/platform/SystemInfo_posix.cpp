@@ -82,7 +82,8 @@ std::optional<QString> DefaultValue(const QString& name)
 
 std::optional<QString> VariableValue(const QString& name)
 {
-    if (name.isEmpty())
+    // getenv would read "A=B" as variable A whose value begins with "B=".
+    if (name.isEmpty() || name.contains(QLatin1Char('=')) || name.contains(QChar(0)))
         return std::nullopt;
     if (std::optional<QString> value = EnvironmentValue(name))
         return value;

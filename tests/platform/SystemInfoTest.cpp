@@ -16,17 +16,18 @@ class SystemInfoTest : public TConfigTest
 
 TEST_F(SystemInfoTest, EnvironmentExpansionFollowsTheWindowsRules)
 {
-    Environment.Set("COVASTRO_VAR", QStringLiteral("value"));
+    Environment.Set("COVASTRO_VAR", QStringLiteral("x=value"));
     Environment.Set("COVASTRO_EMPTY", QString());
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"%COVASTRO_VAR%", "value"},
-        {"a%covastro_var%b", "avalueb"},
+        {"%COVASTRO_VAR%", "x=value"},
+        {"a%covastro_var%b", "ax=valueb"},
         {"%COVASTRO_EMPTY%x", "x"},
         {"%COVASTRO_NONE%", "%COVASTRO_NONE%"},
         {"%COVASTRO_NONE%COVASTRO_VAR%", "%COVASTRO_NONE%COVASTRO_VAR%"},
-        {"%COVASTRO_NONE%%COVASTRO_VAR%", "%COVASTRO_NONE%value"},
+        {"%COVASTRO_NONE%%COVASTRO_VAR%", "%COVASTRO_NONE%x=value"},
         {"100%", "100%"},
         {"%%", "%%"},
+        {"%COVASTRO_VAR=x%", "%COVASTRO_VAR=x%"},
         {"no percent", "no percent"},
     };
     for (const auto& [text, expected] : cases)
