@@ -202,7 +202,10 @@ TDateTime DateFromYmdText(const QString& text)
 
 int YmdFromDate(TDateTime value)
 {
-    if (value == 0 || value == NullDateTime || !std::isfinite(value))
+    // Beyond the calendar the decoder answers the zero date, which is not this value's date.
+    static const TDateTime first = EncodeDate(1, 1, 1) - 1;
+    static const TDateTime last = EncodeDate(9999, 12, 31) + 1;
+    if (!IsValidDateTime(value) || !(value > first && value < last))
         return 0;
     const TDateParts date = DecodeDate(value);
     if (date.Year < 1 || date.Year > 9999)
