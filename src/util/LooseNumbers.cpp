@@ -4,9 +4,10 @@
 
 #include <QByteArray>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -86,14 +87,23 @@ QByteArray CanonicalFloat(QStringView text, QChar decimal)
     return i == text.size() ? out : QByteArray();
 }
 
+// std::from_chars, unlike strtod, ignores the C library's locale (which QCoreApplication sets
+// from the environment). Too small to represent reads as 0, too large as unreadable.
 bool TryReadFloat(const QString& text, double& value)
 {
-    const QByteArray canonical =
+    QByteArray canonical =
         CanonicalFloat(QStringView(text).trimmed(), FormatSettings().DecimalSeparator);
+    if (canonical.startsWith('+'))
+        canonical.remove(0, 1);
     if (canonical.isEmpty())
         return false;
-    value = std::strtod(canonical.constData(), nullptr);
-    return std::isfinite(value);
+    const char* end = canonical.constData() + canonical.size();
+    const auto [ptr, error] = std::from_chars(canonical.constData(), end, value);
+    if (error == std::errc::result_out_of_range && canonical.contains("e-")) {
+        value = 0;
+        return true;
+    }
+    return error == std::errc() && ptr == end;
 }
 
 // Plain decimal: [sign] digits, nothing else, within the range of T.

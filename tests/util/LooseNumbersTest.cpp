@@ -63,6 +63,9 @@ TEST_F(LooseNumbers, FloatsWithADecimalComma)
         // Beyond the range of a double: unreadable, not infinite.
         {u"1e400", 0},
         {u"-1e400", 0},
+        // Too small to represent is as good as 0.
+        {u"1e-400", 0},
+        {u"+2,5e+2", 250},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(TextToFloatLoose(U(c.Text)), c.Expected) << U(c.Text).toStdString();

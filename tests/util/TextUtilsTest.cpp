@@ -275,6 +275,10 @@ TEST_F(TextUtils, LocaleCompareTextIgnoresCaseButNotLetters)
     EXPECT_EQ(LocaleCompareText(QStringLiteral("b"), QStringLiteral("A")), 1);
     // Collation, not code points: an accented a sorts before b.
     EXPECT_EQ(LocaleCompareText(U(u"\u00e0"), QStringLiteral("B")), -1);
+    // Only case is ignored: accents and width still count.
+    EXPECT_NE(LocaleCompareText(U(u"\u00e0"), QStringLiteral("a")), 0);
+    EXPECT_NE(LocaleCompareText(U(u"\uff21\uff22"), QStringLiteral("ab")), 0);
+    EXPECT_EQ(LocaleCompareText(U(u"\u00c0\u00c8"), U(u"\u00e0\u00e8")), 0);
 }
 
 TEST(TextUtilsLocale, CollationFollowsTheDefaultLocale)
