@@ -1,6 +1,7 @@
 #include "util/LooseNumbers.h"
 
 #include "util/FormatSettings.h"
+#include "util/TextUtils.h"
 
 #include <QByteArray>
 
@@ -109,7 +110,7 @@ bool TryReadFloat(const QString& text, double& value)
 // Plain decimal: [sign] digits, nothing else, within the range of T.
 template <typename T> bool TryReadInteger(QStringView text, T& value)
 {
-    int i = 0;
+    qsizetype i = 0;
     const bool negative = !text.isEmpty() && text.at(0) == QLatin1Char('-');
     if (!text.isEmpty() && IsSign(text.at(0)))
         ++i;
@@ -142,7 +143,7 @@ template <typename T> T TextToIntegerLoose(const QString& text)
     const QChar decimal = FormatSettings().DecimalSeparator;
     T value = 0;
     const QChar first = text.at(0);
-    if ((IsFloatChar(first, decimal)) && TryReadInteger(QStringView(text), value))
+    if (IsFloatChar(first, decimal) && TryReadInteger(QStringView(text), value))
         return value;
     const QString kept = KeepOnly(text, [decimal](QChar c) { return IsIntegerChar(c, decimal); });
     if (!kept.isEmpty() && TryReadInteger(QStringView(kept), value))
@@ -150,19 +151,12 @@ template <typename T> T TextToIntegerLoose(const QString& text)
     return 0;
 }
 
-QString TrimRightBlanksAndControls(const QString& text)
-{
-    int end = static_cast<int>(text.size());
-    while (end > 0 && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.left(end);
-}
-
 } // namespace
 
 double TextToFloatLoose(const QString& text)
 {
-    if (TrimRightBlanksAndControls(text).isEmpty() || text == QLatin1String("0") ||
+    // Nothing but blanks and control characters.
+    if (TrimBlanksAndControls(text).isEmpty() || text == QLatin1String("0") ||
         text == QLatin1String("..."))
         return 0;
     const QChar decimal = FormatSettings().DecimalSeparator;
