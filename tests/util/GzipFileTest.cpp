@@ -1,5 +1,6 @@
 #include "util/GzipFile.h"
 
+#include "support/ScopedMount.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -101,4 +102,20 @@ TEST(GzipFile, AMissingSourceOrAnUnwritableTargetIsAnAnswer)
         GunzipFile(source, folder.FilePath(QStringLiteral("no/such/folder/a")));
     EXPECT_EQ(result.Status, TGunzipResult::TStatus::Failed);
     EXPECT_TRUE(result.Error.startsWith(QStringLiteral("scrittura non riuscita")));
+}
+
+TEST(GzipFile, AFullDiskIsAnErrorAndLeavesNoFile)
+{
+    TScopedMount disk(QStringLiteral("size=64k"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    TTestFolder folder;
+    const QString source =
+        folder.WriteFile(QStringLiteral("big.gzip"), GzipCompress(NoisyData(1024 * 1024)));
+    const QString target = disk.Path() + QStringLiteral("/big");
+    const TGunzipResult result = GunzipFile(source, target);
+    EXPECT_EQ(result.Status, TGunzipResult::TStatus::Failed);
+    EXPECT_TRUE(result.Error.startsWith(QStringLiteral("scrittura non riuscita")))
+        << result.Error.toStdString();
+    EXPECT_FALSE(QFile::exists(target));
 }
