@@ -9,6 +9,20 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cmath>
+
+namespace {
+
+// The density of the active window's screen, else the primary screen's; 0 without a screen.
+int ScreenDensity()
+{
+    const QWidget* active = QApplication::activeWindow();
+    const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 0;
+}
+
+} // namespace
+
 void InstallGuiHooks()
 {
     SetBusyCursorHook([](bool busy) {
@@ -21,13 +35,7 @@ void InstallGuiHooks()
             while (QApplication::overrideCursor() != nullptr)
                 QApplication::restoreOverrideCursor();
     });
-    // Widget geometry is in device-independent pixels, so the logical density is the one that
-    // matters; the device pixel ratio takes care of the rest.
-    SetScreenDensityProvider([] {
-        const QWidget* active = QApplication::activeWindow();
-        const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
-        return screen ? qRound(screen->logicalDotsPerInch()) : 96;
-    });
     SetMessagePumpHook({[] { QCoreApplication::processEvents(); },
                         [] { return QCoreApplication::closingDown(); }});
+    SetScreenDensityProvider(ScreenDensity);
 }
