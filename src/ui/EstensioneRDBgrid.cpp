@@ -1,6 +1,7 @@
 #include "ui/EstensioneRDBgrid.h"
 
 #include "log/DebugTrace.h"
+#include "util/MemTable.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -34,6 +35,13 @@ public:
         if (FExtension->DisegnaRigheBluRecordCorrente && FGrid &&
             index.row() == FGrid->currentIndex().row())
             DrawFocusLines(painter, option.rect);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        FExtension->ApplyCellStyle(*option, index);
     }
 
 private:
@@ -108,4 +116,31 @@ void TEstensioneRDBgrid::GrigliaOnTitleClick(int column)
     Sorter_Dataset->Clicked_ColumnIndex = column;
     Sorter_Dataset->Clicked_ColumnField = field;
     Sorter_Dataset->FOnTitleBtnClick = FOnTitleBtnClick;
+}
+
+bool TEstensioneRDBgrid::IsAnnullato(int row)
+{
+    const TMemTable* table = Griglia->DataSet();
+    if (table == nullptr)
+        return false;
+    if (ContieneCampoAnnullato == csNondefinito) {
+        fldAnnullato = table->FieldIndex(QStringLiteral("Annullato"));
+        ContieneCampoAnnullato = fldAnnullato >= 0 ? csVero : csFalso;
+    }
+    return ContieneCampoAnnullato == csVero &&
+           table->ValueAt(row, fldAnnullato).toString() == QLatin1String("S");
+}
+
+void TEstensioneRDBgrid::ApplyCellStyle(QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (!Griglia || !index.isValid())
+        return;
+    if (IsAnnullato(index.row()))
+        option.font.setStrikeOut(true);
+    if (Societa.isEmpty() || !SocietaColore.isValid())
+        return;
+    const bool societaField = Griglia->FieldOfColumn(index.column())
+                                  .compare(QLatin1String("Societa"), Qt::CaseInsensitive) == 0;
+    if (societaField && index.data(Qt::DisplayRole).toString() == Societa)
+        option.backgroundBrush = SocietaColore;
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QModelIndex;
+class QStyleOptionViewItem;
 class QTableView;
 
 enum TCheckStatus
@@ -32,9 +34,14 @@ public:
     // The title-click handler of the grid (connected to TrDBGrid::TitleClick).
     void GrigliaOnTitleClick(int column);
 
+    // A record whose "Annullato" holds "S" is struck out; a "Societa" cell equal to Societa
+    // takes SocietaColore as background.
+    void ApplyCellStyle(QStyleOptionViewItem& option, const QModelIndex& index);
+
     TrDBGrid* Griglia = nullptr;
     TTitleBtnClick FOnTitleBtnClick;
     TCheckStatus ContieneCampoAnnullato = csNondefinito;
+    int fldAnnullato = -1;
     std::unique_ptr<TrDBGridSorter_Dataset> Sorter_Dataset;
     QString Societa;
     QColor SocietaColore;
@@ -42,4 +49,5 @@ public:
 
 private:
     void Attach(TrDBGrid* grid);
+    bool IsAnnullato(int row);
 };

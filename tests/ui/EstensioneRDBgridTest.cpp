@@ -287,3 +287,45 @@ TEST(MemTableModel, ShowsValuesCaptionsAndTheWindowsColours)
     EXPECT_EQ(model.rowCount(), RigheDiProva().size() + 1);
     EXPECT_EQ(g.Grid.currentIndex().row(), RigheDiProva().size());
 }
+
+TEST(EstensioneRDBgrid, CancelledRecordsAndTheCompanyColourShowInTheirCells)
+{
+    TMemTable table;
+    table.SetFieldDefs({{QStringLiteral("Societa"), TFieldKind::Text, 10},
+                        {QStringLiteral("Annullato"), TFieldKind::Text, 1}});
+    for (const auto& [societa, annullato] :
+         {std::pair{"ACME", "S"}, std::pair{"ALFA", "N"}, std::pair{"ACME", ""}}) {
+        table.Append();
+        table.SetValue(QStringLiteral("Societa"), QString::fromLatin1(societa));
+        table.SetValue(QStringLiteral("Annullato"), QString::fromLatin1(annullato));
+        table.Post();
+    }
+    TrDBGrid grid;
+    grid.setObjectName(QStringLiteral("gridSocieta"));
+    grid.SetDataSet(&table);
+    auto* extension = new TEstensioneRDBgrid(&grid);
+    const auto style = [&](int row, int column) {
+        QStyleOptionViewItem option;
+        extension->ApplyCellStyle(option, grid.model()->index(row, column));
+        return option;
+    };
+    EXPECT_TRUE(style(0, 1).font.strikeOut());
+    EXPECT_FALSE(style(1, 1).font.strikeOut());
+    EXPECT_FALSE(style(2, 0).font.strikeOut());
+    EXPECT_EQ(extension->ContieneCampoAnnullato, csVero);
+    EXPECT_EQ(style(0, 0).backgroundBrush.style(), Qt::NoBrush) << "no company set yet";
+
+    extension->Societa = QStringLiteral("ACME");
+    extension->SocietaColore = QColor(Qt::yellow);
+    EXPECT_EQ(style(0, 0).backgroundBrush.color(), QColor(Qt::yellow));
+    EXPECT_EQ(style(2, 0).backgroundBrush.color(), QColor(Qt::yellow));
+    EXPECT_EQ(style(1, 0).backgroundBrush.style(), Qt::NoBrush);
+    EXPECT_EQ(style(0, 1).backgroundBrush.style(), Qt::NoBrush);
+
+    TGrigliaElenco elenco;
+    auto* plain = new TEstensioneRDBgrid(&elenco.Grid);
+    QStyleOptionViewItem option;
+    plain->ApplyCellStyle(option, elenco.Grid.model()->index(0, 0));
+    EXPECT_FALSE(option.font.strikeOut());
+    EXPECT_EQ(plain->ContieneCampoAnnullato, csFalso);
+}
