@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <QtMath>
 
 #include <exception>
 
@@ -71,6 +72,9 @@ void TFormShowMessage::BuildControls()
     Memo->setReadOnly(true);
     Memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The height rule counts text lines only, so the text gets no margin of its own.
+    Memo->document()->setDocumentMargin(0);
     Memo->clear();
     SetMemoColor(MemoColor);
 
@@ -132,9 +136,15 @@ int TFormShowMessage::MemoLineCount() const
     return lines;
 }
 
+int TFormShowMessage::MemoLineHeight() const
+{
+    // The memo gives every line whole pixels, rounded up.
+    return qCeil(QFontMetricsF(Memo->font()).lineSpacing());
+}
+
 void TFormShowMessage::FitHeightToText(int screenHeight)
 {
-    int h = QFontMetrics(font()).height() * MemoLineCount() + 1;
+    int h = MemoLineHeight() * MemoLineCount() + 1;
     h = qBound(MinMemoHeight, h, MaxMemoHeight);
     if (h >= screenHeight)
         h = screenHeight;

@@ -38,6 +38,8 @@ public:
 
     // Wrapped lines the memo needs for its text at its current width.
     int MemoLineCount() const;
+    // Pixels the memo gives one line of its font.
+    int MemoLineHeight() const;
 
     bool MettiDavanti = false;
 

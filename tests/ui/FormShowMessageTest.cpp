@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -63,9 +64,8 @@ TEST(FormShowMessage, MemoHeightFollowsTheLineCountWithinLimits)
     for (const TCase& c : cases) {
         TFormShowMessage form;
         form.PrepareFor(Lines(c.LineCount), LargeScreen);
-        const int expected = c.ExpectedMemoHeight != 0
-                                 ? c.ExpectedMemoHeight
-                                 : QFontMetrics(form.font()).height() * c.LineCount + 1;
+        const int expected = c.ExpectedMemoHeight != 0 ? c.ExpectedMemoHeight
+                                                       : form.MemoLineHeight() * c.LineCount + 1;
         SCOPED_TRACE(c.LineCount);
         EXPECT_EQ(form.Memo->height(), expected);
         const int d = expected - DesignMemoHeight;
@@ -88,7 +88,11 @@ TEST(FormShowMessage, LongLineCountsItsWrappedLines)
     TFormShowMessage form;
     form.PrepareFor(QString(1500, QLatin1Char('x')), LargeScreen);
     EXPECT_GT(form.MemoLineCount(), 10);
-    EXPECT_GT(form.Memo->height(), TFormShowMessage::MinMemoHeight);
+    form.show();
+    form.grab().save(QStringLiteral(COVASTRO_BINARY_DIR "/FormShowMessage.png"));
+    EXPECT_EQ(form.Memo->height(), form.MemoLineHeight() * form.MemoLineCount() + 1);
+    // Every wrapped line fits: the memo has nothing left to scroll.
+    EXPECT_EQ(form.Memo->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(FormShowMessage, NarrowScreenKeepsTheOkButtonCentred)
