@@ -17,9 +17,11 @@ bool IsHiddenName(const QString& path)
 int PlatformFileAttributes(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat info{};
-    if (path.isEmpty() || (::stat(name.constData(), &info) != 0 &&
-                           ::lstat(name.constData(), &info) != 0))
+    struct stat info
+    {
+    };
+    if (path.isEmpty() ||
+        (::stat(name.constData(), &info) != 0 && ::lstat(name.constData(), &info) != 0))
         return -1;
     int attributes = IsHiddenName(path) ? faHidden : 0;
     if (S_ISDIR(info.st_mode))
@@ -33,7 +35,9 @@ int PlatformFileAttributes(const QString& path)
 
 bool PlatformDirectoryExists(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
            S_ISDIR(info.st_mode);
 }

@@ -12,7 +12,9 @@ namespace {
 
 bool EntryExists(const QByteArray& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return ::lstat(path.constData(), &info) == 0;
 }
 
@@ -33,7 +35,9 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
 
 bool CopyThenRemove(const QString& from, const QString& to)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(from).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     if (!QFile::copy(from, to)) // writes a temporary beside the target and refuses to replace

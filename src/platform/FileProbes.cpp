@@ -30,9 +30,11 @@ bool OpenAndLock(const QString& path, int access, int lock)
         ::open(QFile::encodeName(path).constData(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
-    struct stat info{};
+    struct stat info
+    {
+    };
     const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                    ::flock(fd, lock | LOCK_NB) == 0;
+                    (lock == 0 || ::flock(fd, lock | LOCK_NB) == 0);
     ::close(fd);
     return ok;
 }
@@ -94,6 +96,11 @@ bool PlatformCanOpenForReading(const QString& path)
 bool PlatformCanOpenExclusively(const QString& path)
 {
     return OpenAndLock(path, O_WRONLY, LOCK_EX);
+}
+
+bool PlatformCanOpenForWriting(const QString& path)
+{
+    return OpenAndLock(path, O_WRONLY, 0);
 }
 
 bool PlatformProbeFolderWritable(const QString& folder, const QString& prefix)

@@ -11,6 +11,8 @@
 // one. Only existing regular files qualify; nothing is created, truncated or re-dated.
 bool PlatformCanOpenForReading(const QString& path);
 bool PlatformCanOpenExclusively(const QString& path);
+// Open for writing with others still allowed to read: no lock is asked for.
+bool PlatformCanOpenForWriting(const QString& path);
 
 // Creates an empty file whose name begins with prefix in folder and removes it again; true
 // only when both worked. Where the file system allows, the file is created without a name at

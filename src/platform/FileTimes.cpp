@@ -74,7 +74,9 @@ std::optional<TDateTime> PlatformFileLastWriteTimeIfExists(const QString& path)
 
 TDateTime PlatformGetFileCreationTime(const QString& path)
 {
-    struct statx info{};
+    struct statx info
+    {
+    };
     if (path.isEmpty() || ::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0,
                                   STATX_BTIME | STATX_MTIME, &info) != 0)
         return 0;

@@ -90,8 +90,7 @@ int PlatformShellExecute(const TShellRequest& request)
     const TLaunch launch = Resolve(request);
     if (launch.ShellResult <= 32)
         return launch.ShellResult;
-    const bool started =
-        QProcess::startDetached(launch.Program, launch.Arguments, request.Folder);
+    const bool started = QProcess::startDetached(launch.Program, launch.Arguments, request.Folder);
     return started ? ShellStarted : ShellErrorAccessDenied;
 }
 

@@ -1,0 +1,6 @@
+#include "util/PathArgument.h"
+
+QString ExpandPathArgument(const QString& path)
+{
+    return path;
+}
