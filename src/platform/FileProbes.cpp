@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,21 @@ bool RemoveProbe(const QByteArray& path)
     return false;
 }
 
+// Probes this process could not remove; every later probe tries again, so a passing fault
+// leaves nothing behind for long and no file the process did not make is ever touched.
+std::vector<QByteArray>& Leftovers()
+{
+    static std::vector<QByteArray> leftovers;
+    return leftovers;
+}
+
+void RetryLeftovers()
+{
+    std::erase_if(Leftovers(), [](const QByteArray& path) {
+        return RemoveName(path.constData()) == 0 || errno == ENOENT;
+    });
+}
+
 bool ProbeNamed(const QByteArray& folder, const QString& prefix)
 {
     QByteArray pattern = folder + '/' + QFile::encodeName(prefix) + "XXXXXX";
@@ -83,6 +99,7 @@ bool ProbeNamed(const QByteArray& folder, const QString& prefix)
         return true;
     DebugTrace(QStringLiteral("*** Impossibile eliminare il file di prova \"%1\"")
                    .arg(QFile::decodeName(pattern)));
+    Leftovers().push_back(pattern);
     return false;
 }
 
@@ -107,6 +124,7 @@ bool PlatformProbeFolderWritable(const QString& folder, const QString& prefix)
 {
     if (folder.isEmpty())
         return false;
+    RetryLeftovers();
     const QByteArray encoded = QFile::encodeName(folder);
     if (const std::optional<bool> unnamed = ProbeUnnamed(encoded))
         return *unnamed;

@@ -16,8 +16,8 @@ bool PlatformCanOpenForWriting(const QString& path);
 
 // Creates an empty file whose name begins with prefix in folder and removes it again; true
 // only when both worked. Where the file system allows, the file is created without a name at
-// all, so nothing can be left behind; otherwise the named probe is removed with retries and a
-// probe that still cannot be removed is traced.
+// all, so nothing can be left behind; otherwise the named probe is removed with retries, and
+// one that still cannot be removed is traced, answered false and removed by the next probe.
 bool PlatformProbeFolderWritable(const QString& folder, const QString& prefix);
 
 // Faults the tests inject into the folder probe.

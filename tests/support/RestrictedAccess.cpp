@@ -58,14 +58,13 @@ std::optional<int> RunAsUnprivilegedUser(const std::function<int()>& body)
     if (child < 0)
         return std::nullopt;
     if (child == 0) {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                                 ::setuid(65534) != 0))
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(254);
         ::_exit(body() & 0xFF);
     }
     int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) == 254)
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 254)
         return std::nullopt;
     return WEXITSTATUS(status);
 }

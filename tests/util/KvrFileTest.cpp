@@ -1,5 +1,5 @@
-#include "platform/FileTimes.h"
 #include "util/KvrFile.h"
+#include "platform/FileTimes.h"
 
 #include "support/RestrictedAccess.h"
 #include "support/TestEnvironment.h"
@@ -38,7 +38,7 @@ private:
 };
 
 // Names a Linux file system takes that trip up careless path and shell handling.
-const char* const AwkwardNames[] = {"with blank.txt", "quote\"d'.txt", "dollar$HOME.txt",
+const char* const AwkwardNames[] = {"with blank.txt",  "quote\"d'.txt",  "dollar$HOME.txt",
                                     "back\\slash.txt", "colon:name.txt", "accentà€ß.txt"};
 
 } // namespace
@@ -58,7 +58,11 @@ TEST(KvrFile, PulisciNomeFileRemovesOnlyTheListedCharacters)
         {QStringLiteral("a b c.txt"), true, {}, QStringLiteral("abc.txt")},
         {QStringLiteral("a b.txt"), false, {}, QStringLiteral("a b.txt")},
         {QStringLiteral("a.b.txt"), false, QStringLiteral("."), QStringLiteral("abtxt")},
-        {QStringLiteral("a\tb\x01" "c"), false, {}, QStringLiteral("abc")},
+        {QStringLiteral("a\tb\x01"
+                        "c"),
+         false,
+         {},
+         QStringLiteral("abc")},
         {QStringLiteral("x") + forbidden + QStringLiteral("y"), false, {}, QStringLiteral("xy")},
         {QStringLiteral(".,;=+()~àé"), true, {}, QStringLiteral(".,;=+()~àé")},
         {forbidden, false, {}, QString()},
@@ -90,7 +94,8 @@ TEST(KvrFile, NomeFileProgressivoJumpsByTenAndWalksBack)
 {
     TTestFolder folder;
     const QString log = folder.FilePath(QStringLiteral("app.log"));
-    EXPECT_EQ(TKvrFile::NomeFileProgressivo(log, 3), folder.FilePath(QStringLiteral("app_001.log")));
+    EXPECT_EQ(TKvrFile::NomeFileProgressivo(log, 3),
+              folder.FilePath(QStringLiteral("app_001.log")));
     for (int n = 1; n <= 12; ++n) {
         const QString number = QString::number(n, 16).toUpper().rightJustified(3, QLatin1Char('0'));
         folder.WriteFile(QStringLiteral("app_") + number + QStringLiteral(".log"), "x");
@@ -136,7 +141,9 @@ TEST(KvrFile, WriteAllTextEncodingsLineEndsAndByteOrderMarks)
         {QStringLiteral("€"), TTextEncoding::Utf8, false, "\xE2\x82\xAC\r\n"},
         {QStringLiteral("€"), TTextEncoding::Utf8, true, "\xEF\xBB\xBF\xE2\x82\xAC\r\n"},
         {QStringLiteral("a"), TTextEncoding::Utf16LE, true,
-         QByteArray("\xFF\xFE" "a\0\r\0\n\0", 8)},
+         QByteArray("\xFF\xFE"
+                    "a\0\r\0\n\0",
+                    8)},
         {QStringLiteral("a"), TTextEncoding::Utf16BE, false, QByteArray("\0a\0\r\0\n", 6)},
     };
     TTestFolder folder;
@@ -163,11 +170,13 @@ TEST(KvrFile, WriteAllTextRefusalsAreTracedAndLeaveFilesAlone)
     EXPECT_FALSE(TKvrFile::WriteAllText(deep, QStringLiteral("new"), {}));
     EXPECT_TRUE(trace.Contains(QStringLiteral("percorso inesistente o non accessibile: ") +
                                folder.FilePath(QStringLiteral("x/y z/"))));
-    EXPECT_TRUE(TKvrFile::WriteAllText(deep, QStringLiteral("new"), {TOptionsWriteText::CreatePath}));
+    EXPECT_TRUE(
+        TKvrFile::WriteAllText(deep, QStringLiteral("new"), {TOptionsWriteText::CreatePath}));
     EXPECT_EQ(ReadAll(deep), "new\r\n");
     const qsizetype traced = trace.Lines().size();
-    EXPECT_FALSE(TKvrFile::WriteAllText(QString(), QStringLiteral("x"),
-                                        {TOptionsWriteText::CreatePath, TOptionsWriteText::Overwrite}));
+    EXPECT_FALSE(
+        TKvrFile::WriteAllText(QString(), QStringLiteral("x"),
+                               {TOptionsWriteText::CreatePath, TOptionsWriteText::Overwrite}));
     EXPECT_EQ(trace.Lines().size(), traced);
     // A folder is never replaced by a file.
     EXPECT_FALSE(TKvrFile::WriteAllText(folder.FilePath(QStringLiteral("x")), QStringLiteral("x"),
@@ -263,7 +272,8 @@ TEST(KvrFile, RenameFileNeverReplacesAndMovesFolders)
     EXPECT_FALSE(TKvrFile::RenameFile(a, b));
     EXPECT_EQ(ReadAll(a), "a");
     EXPECT_EQ(ReadAll(b), "b");
-    EXPECT_FALSE(TKvrFile::RenameFile(folder.FilePath(QStringLiteral("none")), a + QStringLiteral("2")));
+    EXPECT_FALSE(
+        TKvrFile::RenameFile(folder.FilePath(QStringLiteral("none")), a + QStringLiteral("2")));
     const QString moved = folder.FilePath(QStringLiteral("sub/a.txt"));
     EXPECT_FALSE(TKvrFile::RenameFile(a, moved)); // the folder is not made on the way
     QDir().mkpath(folder.FilePath(QStringLiteral("sub")));
