@@ -1,5 +1,5 @@
-#include "platform/FileTimes.h"
 #include "util/EliminaFileVecchi.h"
+#include "platform/FileTimes.h"
 
 #include "support/RestrictedAccess.h"
 #include "support/TestEnvironment.h"
@@ -18,10 +18,7 @@ class EliminaFileVecchiTest : public ::testing::Test
 protected:
     EliminaFileVecchiTest() : Clock(RealNow() + 40) {}
 
-    static TDateTime RealNow()
-    {
-        return DateTimeFromQDateTime(QDateTime::currentDateTime());
-    }
+    static TDateTime RealNow() { return DateTimeFromQDateTime(QDateTime::currentDateTime()); }
 
     QString FileAged(const QString& relative, double days)
     {
@@ -104,9 +101,9 @@ TEST_F(EliminaFileVecchiTest, LinksAreRemovedAsLinksAndNeverFollowed)
 TEST_F(EliminaFileVecchiTest, MissingEmptyOrUnwritableFoldersDeleteNothing)
 {
     EXPECT_EQ(EliminaFileVecchi(QString(), QString(), true, 0, true, -1), 0);
-    EXPECT_EQ(EliminaFileVecchi(Folder.FilePath(QStringLiteral("none")), QString(), true, 0, true,
-                                -1),
-              0);
+    EXPECT_EQ(
+        EliminaFileVecchi(Folder.FilePath(QStringLiteral("none")), QString(), true, 0, true, -1),
+        0);
     const QString target = Folder.FilePath(QStringLiteral("ro"));
     const TDateTime old = Now() - 100;
     TReadOnlyFolder readOnly(target, [old](const QString& path) {

@@ -22,7 +22,8 @@ protected:
             Folder.WriteFile(QString::fromLatin1(name), "x");
     }
 
-    QStringList Search(int attributes, bool inSubFolders, const QString& mask = QStringLiteral("*.*"))
+    QStringList Search(int attributes, bool inSubFolders,
+                       const QString& mask = QStringLiteral("*.*"))
     {
         TFindFile find;
         find.PathFileMask = Folder.Path() + QLatin1Char('/') + mask;
@@ -54,12 +55,22 @@ TEST(FindFile, MasksMatchLikeWindowsWithoutRegardToCase)
         bool Matches;
     };
     const TCase cases[] = {
-        {"a.TXT", "*.txt", true},       {"abc", "*.*", true},         {"abc", "*", true},
-        {"abc", "abc.*", true},         {"abc.d", "abc.*", true},     {"a.b", "?.b", true},
-        {"ab.b", "?.b", false},         {"x.txt.bak", "*.txt", false}, {"x.txt", "*.txt.bak", false},
-        {"Kvr_Allinea2.sh", "Kvr_Allinea*.sh", true}, {"Kvr_Allinea.sh", "kvr_allinea*.SH", true},
-        {"àÈ.txt", "ÀÈ.TXT", true},     {"a*b", "a*b", true},         {"aXXb", "a*b*", true},
-        {"abc", "a?", false},           {"", "*", true},
+        {"a.TXT", "*.txt", true},
+        {"abc", "*.*", true},
+        {"abc", "*", true},
+        {"abc", "abc.*", true},
+        {"abc.d", "abc.*", true},
+        {"a.b", "?.b", true},
+        {"ab.b", "?.b", false},
+        {"x.txt.bak", "*.txt", false},
+        {"x.txt", "*.txt.bak", false},
+        {"Kvr_Allinea2.sh", "Kvr_Allinea*.sh", true},
+        {"Kvr_Allinea.sh", "kvr_allinea*.SH", true},
+        {"àÈ.txt", "ÀÈ.TXT", true},
+        {"a*b", "a*b", true},
+        {"aXXb", "a*b*", true},
+        {"abc", "a?", false},
+        {"", "*", true},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(MatchesFileMask(QString::fromUtf8(c.Name), QString::fromUtf8(c.Mask)), c.Matches)
@@ -82,11 +93,11 @@ TEST_F(FindFileTree, FolderAndHiddenBitsWidenTheSearch)
     EXPECT_EQ(Sorted(Search(16, true)),
               Sorted({QStringLiteral("a.txt"), QStringLiteral("sub"), QStringLiteral("sub/b.txt"),
                       QStringLiteral("sub/deeper"), QStringLiteral("sub/deeper/c.txt")}));
-    EXPECT_EQ(Sorted(Search(16 | 2, true)),
-              Sorted({QStringLiteral("a.txt"), QStringLiteral(".hidden.txt"), QStringLiteral("sub"),
-                      QStringLiteral(".hsub"), QStringLiteral(".hsub/d.txt"),
-                      QStringLiteral("sub/b.txt"), QStringLiteral("sub/deeper"),
-                      QStringLiteral("sub/deeper/c.txt")}));
+    EXPECT_EQ(
+        Sorted(Search(16 | 2, true)),
+        Sorted({QStringLiteral("a.txt"), QStringLiteral(".hidden.txt"), QStringLiteral("sub"),
+                QStringLiteral(".hsub"), QStringLiteral(".hsub/d.txt"), QStringLiteral("sub/b.txt"),
+                QStringLiteral("sub/deeper"), QStringLiteral("sub/deeper/c.txt")}));
     EXPECT_EQ(Sorted(Search(33, true, QStringLiteral("?.TXT"))),
               Sorted({QStringLiteral("a.txt"), QStringLiteral("sub/b.txt"),
                       QStringLiteral("sub/deeper/c.txt")}));
@@ -144,8 +155,8 @@ TEST_F(FindFileTree, UnreadableFolderIsSkipped)
 {
     const QString locked = Folder.FilePath(QStringLiteral("sub/deeper"));
     OpenPathToEveryone(Folder.FilePath(QStringLiteral("sub")));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(locked,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString mask = Folder.FilePath(QStringLiteral("*.*"));
     // The child answers how many entries it found; the locked folder holds one of four.
     const std::optional<int> count = RunAsUnprivilegedUser([&] {
@@ -162,9 +173,9 @@ TEST_F(FindFileTree, UnreadableFolderIsSkipped)
 TEST(FindFile, AwkwardNamesComeBackExactly)
 {
     TTestFolder folder;
-    const QStringList names = {QStringLiteral("with blank.txt"), QStringLiteral("quote\"d'.txt"),
+    const QStringList names = {QStringLiteral("with blank.txt"),  QStringLiteral("quote\"d'.txt"),
                                QStringLiteral("dollar$HOME.txt"), QStringLiteral("back\\slash.txt"),
-                               QStringLiteral("colon:name.txt"), QStringLiteral("accentà€ß.txt")};
+                               QStringLiteral("colon:name.txt"),  QStringLiteral("accentà€ß.txt")};
     for (const QString& name : names)
         folder.WriteFile(QStringLiteral("dir with $ and \\/") + name, "x");
     TFindFile find;
@@ -191,6 +202,7 @@ TEST(FindFile, TimeLimitStopsEachFolderAndKeepsWhatWasFound)
         find.OnEveryFileFound = [&](const QString&) { clock.Advance(2 * OneSecond); };
         EXPECT_EQ(find.SearchForFiles().size(), expected) << limit;
     }
-    EXPECT_EQ(trace.Lines().count(QStringLiteral("Interruzione della ricerca file. Supero tempo 1 sec")),
-              1);
+    EXPECT_EQ(
+        trace.Lines().count(QStringLiteral("Interruzione della ricerca file. Supero tempo 1 sec")),
+        1);
 }

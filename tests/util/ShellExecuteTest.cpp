@@ -1,5 +1,5 @@
-#include "log/MessagePump.h"
 #include "util/ShellExecute.h"
+#include "log/MessagePump.h"
 
 #include "support/TestEnvironment.h"
 
@@ -58,9 +58,8 @@ TEST(ShellExecuteAndWait, PassesParametersAndWorkingFolderUntouched)
 {
     TTestFolder folder;
     const QString out = folder.FilePath(QStringLiteral("args.txt"));
-    const QString script =
-        Script(folder, QStringLiteral("args.sh"),
-               "printf '%s|' \"$@\" > \"$OUT\"; pwd >> \"$OUT\"\n", false);
+    const QString script = Script(folder, QStringLiteral("args.sh"),
+                                  "printf '%s|' \"$@\" > \"$OUT\"; pwd >> \"$OUT\"\n", false);
     const QString work = folder.FilePath(QStringLiteral("work $dir"));
     QDir().mkpath(work);
     qputenv("OUT", QFile::encodeName(out));
