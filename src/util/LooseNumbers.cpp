@@ -88,8 +88,16 @@ QByteArray CanonicalFloat(QStringView text, QChar decimal)
 
 bool TryReadFloat(const QString& text, double& value)
 {
-    const QByteArray canonical =
-        CanonicalFloat(QStringView(text).trimmed(), FormatSettings().DecimalSeparator);
+    // Short runs of digits (the parts of a time) are the common case and need no strtod.
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (!trimmed.isEmpty() && trimmed.size() <= 9 && SkipDigits(trimmed, 0) == trimmed.size()) {
+        int whole = 0;
+        for (const QChar c : trimmed)
+            whole = whole * 10 + (c.unicode() - '0');
+        value = whole;
+        return true;
+    }
+    const QByteArray canonical = CanonicalFloat(trimmed, FormatSettings().DecimalSeparator);
     if (canonical.isEmpty())
         return false;
     value = std::strtod(canonical.constData(), nullptr);
