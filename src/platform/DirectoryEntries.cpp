@@ -29,9 +29,7 @@ void FillType(DIR* dir, const dirent* raw, TDirectoryEntry& entry)
     entry.IsFolder = raw->d_type == DT_DIR;
     if (raw->d_type != DT_LNK && raw->d_type != DT_UNKNOWN)
         return;
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::fstatat(::dirfd(dir), raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return;
     entry.IsLink = S_ISLNK(info.st_mode);

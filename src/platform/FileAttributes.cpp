@@ -17,9 +17,7 @@ bool IsHiddenName(const QString& path)
 int PlatformFileAttributes(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (path.isEmpty() ||
         (::stat(name.constData(), &info) != 0 && ::lstat(name.constData(), &info) != 0))
         return -1;
@@ -35,9 +33,7 @@ int PlatformFileAttributes(const QString& path)
 
 bool PlatformDirectoryExists(const QString& path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
            S_ISDIR(info.st_mode);
 }

@@ -12,9 +12,7 @@ namespace {
 
 bool EntryExists(const QByteArray& path)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     return ::lstat(path.constData(), &info) == 0;
 }
 
@@ -35,9 +33,7 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
 
 bool CopyThenRemove(const QString& from, const QString& to)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     if (::stat(QFile::encodeName(from).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     if (!QFile::copy(from, to)) // writes a temporary beside the target and refuses to replace

@@ -31,9 +31,7 @@ bool OpenAndLock(const QString& path, int access, int lock)
         ::open(QFile::encodeName(path).constData(), access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
-    struct stat info
-    {
-    };
+    struct stat info = {};
     const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                     (lock == 0 || ::flock(fd, lock | LOCK_NB) == 0);
     ::close(fd);

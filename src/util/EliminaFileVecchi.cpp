@@ -12,7 +12,6 @@
 
 #include <QFile>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -55,15 +54,6 @@ bool IsOld(TDateTime when, TDateTime limit)
     return IsValidDateTime(when) && when <= limit;
 }
 
-// lstat, so a link to a folder is never taken for the folder.
-bool IsRealFolder(const QString& path)
-{
-    struct stat info
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 void DeleteOldFiles(const QStringList& files, TDateTime limit, TCleanup& cleanup)
 {
     for (const QString& file : files) {
@@ -77,11 +67,13 @@ void DeleteOldFiles(const QStringList& files, TDateTime limit, TCleanup& cleanup
 }
 
 // Deepest entries first, so a tree of old empty folders goes in one call.
-void RemoveOldFolders(const QStringList& entries, TDateTime limit, TCleanup& cleanup)
+// A link to a folder is never taken for the folder.
+void RemoveOldFolders(const TFindFile& search, TDateTime limit, TCleanup& cleanup)
 {
-    for (auto entry = entries.crbegin(); entry != entries.crend() && cleanup.Continue; ++entry) {
-        if (IsRealFolder(*entry) && IsOld(PlatformGetFileCreationTime(*entry), limit) &&
-            ::rmdir(QFile::encodeName(*entry).constData()) == 0)
+    const QStringList& entries = search.FileList();
+    for (qsizetype at = entries.size() - 1; at >= 0 && cleanup.Continue; --at) {
+        if (search.IsFolderAt(at) && IsOld(PlatformGetFileCreationTime(entries.at(at)), limit) &&
+            ::rmdir(QFile::encodeName(entries.at(at)).constData()) == 0)
             ++cleanup.Deleted;
         cleanup.CheckTime();
     }
@@ -141,7 +133,7 @@ int EliminaFileVecchi(const QString& folder, const QString& mask, bool inSubFold
             Absorbing([&] {
                 search.FileAttr = faDirectory;
                 cleanup.Total += search.SearchForFiles().size();
-                RemoveOldFolders(search.FileList(), Now() - age, cleanup);
+                RemoveOldFolders(search, Now() - age, cleanup);
             });
     }
     TraceSummary(cleanup, dir + QLatin1Char('/') + mask);

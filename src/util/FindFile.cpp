@@ -64,6 +64,7 @@ const QStringList& TFindFile::SearchForFiles()
     FFolder = FolderOfPath(expanded);
     FMask = expanded.mid(FFolder.size());
     FFileList.clear();
+    FFolderFlags.clear();
     ScanFolder(FFolder);
     return FFileList;
 }
@@ -80,7 +81,7 @@ void TFindFile::ScanFolder(const QString& folder)
             subFolders.append(folder + entry.Name + QLatin1Char('/'));
         if (!MatchesFileMask(entry.Name, FMask) || !Matches(entry.Name, entry.IsFolder, FileAttr))
             return true;
-        AddFound(folder + entry.Name);
+        AddFound(folder + entry.Name, entry.IsFolder && !entry.IsLink);
         AfterEntry(scan);
         return scan.Continue;
     });
@@ -105,9 +106,10 @@ bool TFindFile::IsSubFolderToEnter(const TDirectoryEntry& entry) const
     return entry.IsFolder && !entry.IsLink && Matches(entry.Name, true, FileAttr | faDirectory);
 }
 
-void TFindFile::AddFound(const QString& fullName)
+void TFindFile::AddFound(const QString& fullName, bool isFolder)
 {
     FFileList.append(fullName);
+    FFolderFlags.push_back(isFolder);
     if (OnEveryFileFound)
         OnEveryFileFound(fullName);
 }

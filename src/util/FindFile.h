@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 using TNotifyFileFound = std::function<void(const QString& filename)>;
 
@@ -34,6 +35,8 @@ public:
     // Full names in the order found; every folder's own entries come before its subfolders'.
     const QStringList& SearchForFiles();
     const QStringList& FileList() const { return FFileList; }
+    // Whether the entry at index of FileList is a folder itself (a link to one is not).
+    bool IsFolderAt(qsizetype index) const { return FFolderFlags.at(index); }
 
 private:
     struct TFolderScan
@@ -45,12 +48,13 @@ private:
     void ScanFolder(const QString& folder);
     static bool Matches(const QString& name, bool isFolder, int attributes);
     bool IsSubFolderToEnter(const TDirectoryEntry& entry) const;
-    void AddFound(const QString& fullName);
+    void AddFound(const QString& fullName, bool isFolder);
     void AfterEntry(TFolderScan& scan) const;
 
     QString FFolder;
     QString FMask;
     QStringList FFileList;
+    std::vector<bool> FFolderFlags;
 };
 
 // Windows wildcard matching of one name, without regard to case.

@@ -38,7 +38,7 @@ QString WindowsFolder()
 
 TDateTime FileLastWriteTime(const QString& fileName)
 {
-    return PlatformFileExists(fileName) ? PlatformGetFileLastWriteTime(fileName) : 0;
+    return PlatformFileLastWriteTimeIfExists(fileName).value_or(0);
 }
 
 bool SetFileDateTime(const QString& fileName, TDateTime localTime)

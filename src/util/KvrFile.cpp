@@ -180,9 +180,7 @@ bool TKvrFile::Exists(const QString& Name)
 
 qint64 TKvrFile::GetFileSize(const QString& FileName)
 {
-    struct stat info
-    {
-    };
+    struct stat info = {};
     const QByteArray name = QFile::encodeName(ExpandPathArgument(FileName));
     if (name.isEmpty() || ::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return -1;

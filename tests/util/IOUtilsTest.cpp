@@ -50,9 +50,7 @@ TEST(IOUtils, SetFileDateTimeUsesTheOffsetInForceNow)
         ASSERT_TRUE(SetFileDateTime(path, january));
         EXPECT_NEAR(TKvrFile::GetFileDateTime(path), january, OneSecond / 1000);
     }
-    struct stat info
-    {
-    };
+    struct stat info = {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec, Qt::UTC),
               QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC));
