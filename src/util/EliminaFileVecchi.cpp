@@ -1,11 +1,11 @@
 #include "util/EliminaFileVecchi.h"
 
+#include "config/PathMacros.h"
 #include "log/DebugTrace.h"
 #include "platform/FileTimes.h"
 #include "util/DateText.h"
 #include "util/FindFile.h"
 #include "util/IOUtils.h"
-#include "util/PathArgument.h"
 #include "util/TempoImpiegato.h"
 #include "util/TextUtils.h"
 #include "util/Translate.h"
@@ -115,12 +115,12 @@ int EliminaFileVecchi(const QString& folder, const QString& mask, bool inSubFold
                       bool removeOldFolders, qint64 timeLimitSeconds)
 {
     TCleanup cleanup(timeLimitSeconds);
-    const QString dir = WithoutTrailingSlash(ExpandPathArgument(folder));
+    const QString dir = WithoutTrailingSlash(ExpandPathMacros(folder));
     cleanup.Continue = !folder.isEmpty() && FolderIsWritable(dir);
     if (cleanup.Continue) {
         TFindFile search;
         search.PathFileMask = dir + QLatin1Char('/') +
-                              (mask.isEmpty() ? QStringLiteral("*.*") : ExpandPathArgument(mask));
+                              (mask.isEmpty() ? QStringLiteral("*.*") : ExpandPathMacros(mask));
         search.InSubFolders = inSubFolders;
         Absorbing([&] {
             search.SearchForFiles();

@@ -1,9 +1,9 @@
 #include "util/FindFile.h"
 
+#include "config/PathMacros.h"
 #include "log/DebugTrace.h"
 #include "platform/DirectoryEntries.h"
 #include "util/IOUtils.h"
-#include "util/PathArgument.h"
 #include "util/TextUtils.h"
 #include "util/Translate.h"
 
@@ -60,7 +60,7 @@ TFindFile::TFindFile() : PathFileMask(QDir::currentPath() + QStringLiteral("/*.*
 
 const QStringList& TFindFile::SearchForFiles()
 {
-    const QString expanded = ExpandPathArgument(PathFileMask);
+    const QString expanded = ExpandPathMacros(PathFileMask);
     FFolder = FolderOfPath(expanded);
     FMask = expanded.mid(FFolder.size());
     FFileList.clear();

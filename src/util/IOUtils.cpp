@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileProbes.h"
 #include "platform/FileTimes.h"
+#include "platform/SystemInfo.h"
 
 namespace {
 
@@ -29,6 +30,18 @@ QString ExtractFolderPart(const QString& path, bool withDelimiter)
     if (at < 0)
         return {};
     return path.left(withDelimiter ? at + 1 : at);
+}
+
+QString ProgramFolder()
+{
+    return GetProgramFolder();
+}
+
+QString ProgramFileName(bool withExtension)
+{
+    const QString name = GetProgramFileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return withExtension || dot <= 0 ? name : name.left(dot);
 }
 
 QString WindowsFolder()

@@ -1,9 +1,9 @@
 #include "util/KvrDirectory.h"
 
+#include "config/PathMacros.h"
 #include "platform/FileAttributes.h"
 #include "platform/ProcessStart.h"
 #include "util/IOUtils.h"
-#include "util/PathArgument.h"
 #include "util/TextUtils.h"
 #include "util/Translate.h"
 
@@ -94,12 +94,12 @@ QString ExplainMissing(const QString& dir)
 
 bool TKvrDirectory::Exists(const QString& Directory)
 {
-    return PlatformDirectoryExists(ExpandPathArgument(Directory));
+    return PlatformDirectoryExists(ExpandPathMacros(Directory));
 }
 
 bool TKvrDirectory::ExistsEx(const QString& Directory, QString& msg)
 {
-    const QString dir = ExpandPathArgument(Directory);
+    const QString dir = ExpandPathMacros(Directory);
     const bool exists = PlatformDirectoryExists(dir);
     if (dir.isEmpty())
         msg = _("Nessuna cartella indicata.");
@@ -112,7 +112,7 @@ bool TKvrDirectory::ExistsEx(const QString& Directory, QString& msg)
 
 bool TKvrDirectory::ForceDirectories(const QString& Directory)
 {
-    const QString dir = ExpandPathArgument(Directory);
+    const QString dir = ExpandPathMacros(Directory);
     if (dir.isEmpty())
         throw std::invalid_argument("ForceDirectories: empty folder name");
     QDir().mkpath(dir);
@@ -121,12 +121,12 @@ bool TKvrDirectory::ForceDirectories(const QString& Directory)
 
 bool TKvrDirectory::IsWritable(const QString& Directory)
 {
-    return FolderIsWritable(ExpandPathArgument(Directory));
+    return FolderIsWritable(ExpandPathMacros(Directory));
 }
 
 QString TKvrDirectory::ShellExecuteOpen(const QString& Directory)
 {
-    const QString dir = ExpandPathArgument(Directory);
+    const QString dir = ExpandPathMacros(Directory);
     if (dir.isEmpty())
         return _("Non è indicata alcuna cartella.");
     QString msg;

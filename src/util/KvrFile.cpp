@@ -1,5 +1,6 @@
 #include "util/KvrFile.h"
 
+#include "config/PathMacros.h"
 #include "log/DebugTrace.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileMove.h"
@@ -7,7 +8,6 @@
 #include "platform/FileTimes.h"
 #include "util/FormatSettings.h"
 #include "util/IOUtils.h"
-#include "util/PathArgument.h"
 #include "util/TextCodec.h"
 #include "util/TextUtils.h"
 #include "util/Translate.h"
@@ -164,24 +164,24 @@ QString TKvrFile::PulisciNomeFile(const QString& nomefile, bool anchespazi,
 
 bool TKvrFile::RenameFile(const QString& OldName, const QString& NewName)
 {
-    return PlatformMoveFile(ExpandPathArgument(OldName), ExpandPathArgument(NewName));
+    return PlatformMoveFile(ExpandPathMacros(OldName), ExpandPathMacros(NewName));
 }
 
 bool TKvrFile::DeleteFile(const QString& FileName)
 {
-    const QString name = ExpandPathArgument(FileName);
+    const QString name = ExpandPathMacros(FileName);
     return PlatformFileExists(name) && QFile::remove(name);
 }
 
 bool TKvrFile::Exists(const QString& Name)
 {
-    return PlatformFileExists(ExpandPathArgument(Name));
+    return PlatformFileExists(ExpandPathMacros(Name));
 }
 
 qint64 TKvrFile::GetFileSize(const QString& FileName)
 {
     struct stat info = {};
-    const QByteArray name = QFile::encodeName(ExpandPathArgument(FileName));
+    const QByteArray name = QFile::encodeName(ExpandPathMacros(FileName));
     if (name.isEmpty() || ::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return -1;
     return info.st_size;
@@ -189,13 +189,13 @@ qint64 TKvrFile::GetFileSize(const QString& FileName)
 
 TDateTime TKvrFile::FileDateTime(const QString& FileName)
 {
-    return FileLastWriteTime(ExpandPathArgument(FileName));
+    return FileLastWriteTime(ExpandPathMacros(FileName));
 }
 
 bool TKvrFile::WriteAllText(const QString& FileNameWithPath, const QString& Contents,
                             TSetOptionsWriteText Options, std::optional<TTextEncoding> Encoding)
 {
-    const QString name = ExpandPathArgument(FileNameWithPath);
+    const QString name = ExpandPathMacros(FileNameWithPath);
     if (name.isEmpty())
         return false;
     const QString folder = FolderOfPath(name);
@@ -229,7 +229,7 @@ QString TKvrFile::GetPrettyFileSize(qint64 filesize)
 
 QString TKvrFile::NomeFileProgressivo(const QString& nomefile, quint8 ncifre)
 {
-    const QString name = ExpandPathArgument(nomefile);
+    const QString name = ExpandPathMacros(nomefile);
     const QString ext = ExtensionOf(name);
     QString base = name.left(name.size() - ext.size());
     if (!ext.isEmpty())
@@ -240,10 +240,10 @@ QString TKvrFile::NomeFileProgressivo(const QString& nomefile, quint8 ncifre)
 
 bool TKvrFile::IsReadable(const QString& fName)
 {
-    return PlatformCanOpenForReading(ExpandPathArgument(fName));
+    return PlatformCanOpenForReading(ExpandPathMacros(fName));
 }
 
 bool TKvrFile::IsWritable(const QString& fName)
 {
-    return PlatformCanOpenExclusively(ExpandPathArgument(fName));
+    return PlatformCanOpenExclusively(ExpandPathMacros(fName));
 }

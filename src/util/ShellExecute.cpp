@@ -1,15 +1,14 @@
 #include "util/ShellExecute.h"
 
+#include "config/PathMacros.h"
 #include "log/MessagePump.h"
 #include "platform/ProcessStart.h"
-#include "util/PathArgument.h"
 
 int ShellExecuteAndWait(const QString& verb, const QString& file, const QString& parameters,
                         const QString& folder, int showMode, bool wait)
 {
     Q_UNUSED(showMode)
-    const TShellRequest request{verb, ExpandPathArgument(file), parameters,
-                                ExpandPathArgument(folder)};
+    const TShellRequest request{verb, ExpandPathMacros(file), parameters, ExpandPathMacros(folder)};
     if (!wait)
         return PlatformShellExecute(request) > 32 ? 0 : -1;
     const TProcessOutcome outcome =

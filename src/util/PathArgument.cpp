@@ -1,6 +1,0 @@
-#include "util/PathArgument.h"
-
-QString ExpandPathArgument(const QString& path)
-{
-    return path;
-}
