@@ -90,6 +90,19 @@ QString ExplainMissing(const QString& dir)
     return Message("La cartella \"%s\" non esiste.", {dir});
 }
 
+// dir is already expanded.
+bool ExplainFolder(const QString& dir, QString& msg)
+{
+    const bool exists = PlatformDirectoryExists(dir);
+    if (dir.isEmpty())
+        msg = _("Nessuna cartella indicata.");
+    else if (exists)
+        msg = Message("La cartella \"%s\" esiste.", {dir});
+    else
+        msg = ExplainMissing(dir);
+    return exists;
+}
+
 } // namespace
 
 bool TKvrDirectory::Exists(const QString& Directory)
@@ -99,15 +112,7 @@ bool TKvrDirectory::Exists(const QString& Directory)
 
 bool TKvrDirectory::ExistsEx(const QString& Directory, QString& msg)
 {
-    const QString dir = ExpandPathMacros(Directory);
-    const bool exists = PlatformDirectoryExists(dir);
-    if (dir.isEmpty())
-        msg = _("Nessuna cartella indicata.");
-    else if (exists)
-        msg = Message("La cartella \"%s\" esiste.", {dir});
-    else
-        msg = ExplainMissing(dir);
-    return exists;
+    return ExplainFolder(ExpandPathMacros(Directory), msg);
 }
 
 bool TKvrDirectory::ForceDirectories(const QString& Directory)
@@ -130,7 +135,7 @@ QString TKvrDirectory::ShellExecuteOpen(const QString& Directory)
     if (dir.isEmpty())
         return _("Non è indicata alcuna cartella.");
     QString msg;
-    if (!ExistsEx(Directory, msg))
+    if (!ExplainFolder(dir, msg))
         return msg;
     PlatformShellExecute({QStringLiteral("open"), dir, {}, {}});
     return SafeFormat(_("Aperto cartella \"%s\""), {dir});
