@@ -21,6 +21,12 @@ TDateTime OffsetAsDays()
     return CurrentUtcOffsetSeconds() / 86400.0;
 }
 
+TDateTime LastWriteTimeOf(const struct stat& info)
+{
+    const qint64 msecs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return DateTimeFromUnixMSecs(msecs) + OffsetAsDays();
+}
+
 } // namespace
 
 TDateTime LocalFromUtcNowOffset(TDateTime utc)
@@ -35,17 +41,30 @@ TDateTime UtcFromLocalNowOffset(TDateTime local)
 
 bool PlatformFileExists(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return !path.isEmpty() && StatPath(path, info) && S_ISREG(info.st_mode);
 }
 
 TDateTime PlatformGetFileLastWriteTime(const QString& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (path.isEmpty() || !StatPath(path, info))
         return 0;
-    const qint64 msecs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-    return LocalFromUtcNowOffset(DateTimeFromUnixMSecs(msecs));
+    return LastWriteTimeOf(info);
+}
+
+std::optional<TDateTime> PlatformFileLastWriteTimeIfExists(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (path.isEmpty() || !StatPath(path, info) || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return LastWriteTimeOf(info);
 }
 
 bool PlatformSetFileLastWriteTime(const QString& path, TDateTime localTime)

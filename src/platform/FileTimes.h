@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // True for an existing regular file (a link is followed); folders are not files.
 bool PlatformFileExists(const QString& path);
 // 0 when the file cannot be read.
@@ -15,3 +17,6 @@ bool PlatformSetFileLastWriteTime(const QString& path, TDateTime localTime);
 // The same conversions, for callers that already hold a UTC time.
 TDateTime LocalFromUtcNowOffset(TDateTime utc);
 TDateTime UtcFromLocalNowOffset(TDateTime local);
+
+// Existence and last-write time in one look at the file; std::nullopt when it is no file.
+std::optional<TDateTime> PlatformFileLastWriteTimeIfExists(const QString& path);

@@ -67,8 +67,8 @@ private:
             return AppendNamed(out, run, FDate.Month, FSettings.ShortMonthNames,
                                FSettings.LongMonthNames, FDate.Month - 1);
         case u'd':
-            return AppendNamed(out, run, FDate.Day, FSettings.ShortDayNames,
-                               FSettings.LongDayNames, FDayOfWeek - 1);
+            return AppendNamed(out, run, FDate.Day, FSettings.ShortDayNames, FSettings.LongDayNames,
+                               FDayOfWeek - 1);
         case u'h':
             return AppendNumber(out, run, FTime.Hour);
         case u'n':

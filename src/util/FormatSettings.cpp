@@ -64,8 +64,8 @@ TFormatSettings TFormatSettings::FromLocale(const QLocale& locale)
     // The long time never shows a time zone, whatever the locale's long format says.
     settings.TimeSeparator =
         FirstSeparator(locale.timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
-    settings.LongTimeFormat = QStringLiteral("hh") + settings.TimeSeparator +
-                              QStringLiteral("nn") + settings.TimeSeparator + QStringLiteral("ss");
+    settings.LongTimeFormat = QStringLiteral("hh") + settings.TimeSeparator + QStringLiteral("nn") +
+                              settings.TimeSeparator + QStringLiteral("ss");
     settings.DecimalSeparator = locale.decimalPoint().at(0);
     settings.ThousandSeparator = locale.groupSeparator().at(0);
     settings.ShortMonthNames = MonthNames(locale, QLocale::ShortFormat);

@@ -82,7 +82,8 @@ void TMemTable::CopyRowsFrom(const TMemTable& other)
     }
     FEditing = FAppending = false;
     SetCurrent(FRows.isEmpty() ? -1 : 0);
-    emit RowsReset();
+    if (ControlsEnabled())
+        emit RowsReset();
 }
 
 void TMemTable::EmptyTable()
@@ -90,7 +91,8 @@ void TMemTable::EmptyTable()
     FRows.clear();
     FEditing = FAppending = false;
     SetCurrent(-1);
-    emit RowsReset();
+    if (ControlsEnabled())
+        emit RowsReset();
 }
 
 void TMemTable::SetRecNo(int row)
@@ -120,7 +122,8 @@ void TMemTable::SetCurrent(int row)
     if (row == FCurrent)
         return;
     FCurrent = row;
-    emit CurrentRowChanged(row);
+    if (ControlsEnabled())
+        emit CurrentRowChanged(row);
 }
 
 void TMemTable::Append()
@@ -148,12 +151,14 @@ void TMemTable::Post()
         FAppending = false;
         FRows << FBuffer;
         const int row = RecordCount() - 1;
-        emit RowsReset();
+        if (ControlsEnabled())
+            emit RowInserted(row);
         SetCurrent(row);
         return;
     }
     FRows[FCurrent] = FBuffer;
-    emit RowChanged(FCurrent);
+    if (ControlsEnabled())
+        emit RowChanged(FCurrent);
 }
 
 void TMemTable::Cancel()
@@ -250,8 +255,7 @@ void TMemTable::SortOnFields(const QString& fieldList, bool descending)
     SortOnKeys(keys);
 }
 
-int TMemTable::CompareRows(const TRow& a, const TRow& b,
-                           const QList<QPair<int, bool>>& keys) const
+int TMemTable::CompareRows(const TRow& a, const TRow& b, const QList<QPair<int, bool>>& keys) const
 {
     for (const auto& [field, descending] : keys) {
         const int order = CompareVariants(a.at(field), b.at(field), FDefs.at(field).Kind);
@@ -280,7 +284,21 @@ void TMemTable::SortOnKeys(const QList<TSortKey>& keys)
     FRows = std::move(sorted);
     // The record that was current stays current, wherever it moved.
     const int current = static_cast<int>(order.indexOf(FCurrent));
-    emit RowsReset();
+    if (ControlsEnabled())
+        emit RowsReset();
     FCurrent = -2;
     SetCurrent(current);
+}
+
+void TMemTable::DisableControls()
+{
+    ++FDisabledCount;
+}
+
+void TMemTable::EnableControls()
+{
+    if (FDisabledCount == 0 || --FDisabledCount > 0)
+        return;
+    emit RowsReset();
+    emit CurrentRowChanged(FCurrent);
 }

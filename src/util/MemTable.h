@@ -6,7 +6,14 @@
 #include <QString>
 #include <QVariant>
 
-enum class TFieldKind { Text, Integer, Float, DateTime, Boolean };
+enum class TFieldKind
+{
+    Text,
+    Integer,
+    Float,
+    DateTime,
+    Boolean
+};
 
 struct TFieldDef
 {
@@ -72,9 +79,15 @@ public:
     void SortOnFields(const QString& fieldList, bool descending = false);
     void SortOnKeys(const QList<TSortKey>& keys);
 
+    // While disabled (calls nest), no row signal is sent; enabling again sends one RowsReset,
+    // so a view is refreshed once after a bulk fill instead of once per row.
+    void DisableControls();
+    void EnableControls();
+
 signals:
     void StructureChanged();
     void RowsReset();
+    void RowInserted(int row);
     void RowChanged(int row);
     void CurrentRowChanged(int row);
 
@@ -85,6 +98,7 @@ private:
     QVariant Coerce(int field, const QVariant& value) const;
     const TRow* CurrentRow() const;
     void SetCurrent(int row);
+    bool ControlsEnabled() const { return FDisabledCount == 0; }
     int CompareRows(const TRow& a, const TRow& b, const QList<QPair<int, bool>>& keys) const;
 
     QList<TFieldDef> FDefs;
@@ -94,4 +108,5 @@ private:
     bool FEditing = false;
     bool FAppending = false;
     bool FEof = true;
+    int FDisabledCount = 0;
 };

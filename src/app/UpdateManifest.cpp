@@ -1,0 +1,160 @@
+#include "app/UpdateManifest.h"
+
+#include "app/UpdateRow.h"
+#include "log/DebugTrace.h"
+#include "log/MessagePump.h"
+#include "platform/FileTimes.h"
+#include "util/DateText.h"
+#include "util/LooseNumbers.h"
+#include "util/TextCodec.h"
+#include "util/Tokens.h"
+#include "util/Translate.h"
+#include "util/XmlText.h"
+
+#include <cmath>
+
+namespace {
+
+const TCharSet& TabOnly()
+{
+    static const TCharSet tab = MakeCharSet(QStringLiteral("\t"));
+    return tab;
+}
+
+QString TrimBlanks(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
+struct TPublishedFile
+{
+    QString Name;
+    TDateTime Published = 0;
+    QString MD5;
+};
+
+TPublishedFile ParseFileLine(const QString& line)
+{
+    TPublishedFile file;
+    file.Name = DecodeXmlCharacterReferences(ExtractToken(1, line, TabOnly()));
+    file.Published = DateFromYmdText(ExtractToken(2, line, TabOnly())) +
+                     TimeFromText(ExtractToken(3, line, TabOnly()));
+    file.MD5 = TrimBlanks(ExtractToken(4, line, TabOnly()));
+    return file;
+}
+
+// "Ok" when the installed copy is not older by more than the tolerance, or older by one hour
+// give or take the tolerance (a daylight-saving change between writing and reading the time).
+QString StateAgainstInstalled(TDateTime published, TDateTime installed, const QString& name)
+{
+    const TDateTime tolerance = 3 * OneSecond;
+    const TDateTime difference = published - installed;
+    if (!(difference > tolerance))
+        return UpdateState::Ok;
+    if (CompareWithTolerance(tolerance, OneHour, std::fabs(difference)) == 0) {
+        DebugTrace(QStringLiteral("> ") + name +
+                   QStringLiteral(" questo file ha UNA ORA di differenza, lo escludo dagli "
+                                  "aggiornamenti."));
+        return UpdateState::Ok;
+    }
+    return UpdateState::Aggiornare;
+}
+
+// Appends the row of one published file; answers whether it is to be updated.
+bool AppendRow(const TPublishedFile& file, const QString& serverDir, TMemTable& table)
+{
+    table.Append();
+    table.SetValue(UpdateRow::NomeFile, file.Name);
+    table.SetValue(UpdateRow::MD5New, file.MD5);
+    if (IsValidDateTime(file.Published))
+        table.SetValue(UpdateRow::DataNew, file.Published);
+    const auto installed =
+        PlatformFileLastWriteTimeIfExists(InstalledPathFor(serverDir, file.Name));
+    QString state = UpdateState::Nuovo;
+    if (installed) {
+        table.SetValue(UpdateRow::DataOld, *installed);
+        state = StateAgainstInstalled(file.Published, *installed, file.Name);
+    }
+    table.SetValue(UpdateRow::Stato, state);
+    table.Post();
+    return state != UpdateState::Ok;
+}
+
+QString TotalsLine(int rows, int toUpdate)
+{
+    return _("Totale ") + QString::number(rows) + _(" file di cui ") + QString::number(toUpdate) +
+           _(" da aggiornare.");
+}
+
+bool IsDriveLetterPath(const QString& name)
+{
+    return name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter();
+}
+
+} // namespace
+
+QStringList ReadManifestLines(const QByteArray& bytes)
+{
+    return SplitLines(DecodeText(bytes));
+}
+
+TManifestHeader ParseManifestHeader(const QString& line)
+{
+    return {line.contains(ManifestHeaderMarker), ExtractToken(1, line, TabOnly()),
+            ExtractToken(5, line, TabOnly())};
+}
+
+bool IsSafeManifestName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')) ||
+        IsDriveLetterPath(name))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 32)
+            return false;
+    }
+    QString path = name;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return !path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
+QString InstalledPathFor(const QString& serverDir, const QString& manifestName)
+{
+    QString relative = manifestName;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return serverDir + relative;
+}
+
+TComparisonResult ConfrontaElenco(const QStringList& lines, const QString& serverDir,
+                                  TMemTable& tblElenco)
+{
+    if (tblElenco.FieldCount() == 0)
+        tblElenco.SetFieldDefs(UpdateRowFieldDefs());
+    tblElenco.DisableControls();
+    tblElenco.EmptyTable();
+    TComparisonResult result;
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        const QString& line = lines.at(n);
+        DebugTrace(QString::number(n) + QStringLiteral(".  ") + line);
+        const TPublishedFile file = ParseFileLine(line);
+        if (!file.Name.isEmpty() && !IsSafeManifestName(file.Name)) {
+            DebugTrace(QStringLiteral("*** ConfrontaElenco: nome file rifiutato, porta fuori "
+                                      "dalla cartella del programma: ") +
+                       file.Name);
+            result.RefusedNames << file.Name;
+        } else if (!file.Name.isEmpty() && AppendRow(file, serverDir, tblElenco)) {
+            ++result.DaAggiornare;
+        }
+        ProcessMessagesThrottled(OneSecond);
+    }
+    tblElenco.Post();
+    tblElenco.EnableControls();
+    result.TotalsLine = TotalsLine(tblElenco.RecordCount(), result.DaAggiornare);
+    return result;
+}

@@ -1,0 +1,23 @@
+// Fields of delimited lines: maximal runs of characters outside a set of 8-bit delimiters.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <bitset>
+
+// Codes 0 to 255; a character above 255 is never a member.
+using TCharSet = std::bitset<256>;
+
+// Every character of chars that fits in 8 bits; the others are left out.
+TCharSet MakeCharSet(QStringView chars);
+bool IsInCharSet(QChar c, const TCharSet& set);
+
+// Positions are 1-based and tokens are numbered from 1; runs of delimiters separate tokens
+// without making empty ones. 0 when there is no n-th token.
+int TokenStart(int n, const QString& text, const TCharSet& delimiters);
+// The empty text when there is no n-th token.
+QString ExtractToken(int n, const QString& text, const TCharSet& delimiters);
+int CountTokens(const QString& text, const TCharSet& delimiters);
+// Exact comparison (case counts); an empty word is never contained.
+bool ContainsToken(const QString& word, const QString& text, const TCharSet& delimiters);
