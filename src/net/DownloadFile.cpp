@@ -4,11 +4,12 @@
 #include "log/DebugTrace.h"
 #include "net/ConnectedState.h"
 #include "net/HttpClient.h"
+#include "util/TextCodec.h"
+#include "util/TextUtils.h"
 #include "util/Translate.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <memory>
 
@@ -17,7 +18,7 @@ namespace {
 const QLatin1String NotFoundMarker("404 Not Found");
 constexpr qint64 SmallBodyLimit = 5120;
 
-// Stand-ins for the shared path, folder and text helpers until they join the core.
+// Stand-ins for the shared path and folder helpers until they join the core.
 QString ExpandTargetPath(const QString& path)
 {
     return path;
@@ -26,22 +27,9 @@ QString ExpandTargetPath(const QString& path)
 bool FolderExists(const QString& folder, QString& reason)
 {
     const bool exists = QFileInfo(folder).isDir();
-    reason = (exists ? _("La cartella \"%s\" esiste.") : _("La cartella \"%s\" non esiste."))
-                 .replace(QLatin1String("%s"), folder);
+    reason = SafeFormat(
+        exists ? _("La cartella \"%s\" esiste.") : _("La cartella \"%s\" non esiste."), {folder});
     return exists;
-}
-
-QString FillPattern(const QString& pattern, const QString& argument)
-{
-    QString text = pattern;
-    return text.replace(QLatin1String("%s"), argument);
-}
-
-QString DecodeByByteOrderMark(const QByteArray& bytes)
-{
-    const auto encoding = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Latin1));
-    return decoder.decode(bytes);
 }
 
 bool IsSecureScheme(const QString& url)
@@ -179,13 +167,13 @@ void TDownload::Fail(const QString& errorText, bool mayRetry)
 {
     FOk = false;
     if (errorText.contains(NotFoundMarker, Qt::CaseInsensitive)) {
-        FMessage = FillPattern(_("File non trovato \"%s\""), FUrl);
+        FMessage = SafeFormat(_("File non trovato \"%s\""), {FUrl});
     } else {
         FRetry = mayRetry;
         FStatus = -3;
         const QString certName = FClient ? CertFailureName(FClient->CertFailures()) : QString();
         FMessage =
-            FillPattern(_("Errore durante download. %s"), errorText) + QLatin1Char(' ') + certName;
+            SafeFormat(_("Errore durante download. %s"), {errorText}) + QLatin1Char(' ') + certName;
     }
     Trace(FMessage);
 }
@@ -200,8 +188,8 @@ void TDownload::CheckNotFoundPage()
     QFile file(FTarget);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    if (DecodeByByteOrderMark(file.readAll()).contains(NotFoundMarker, Qt::CaseInsensitive)) {
-        FMessage = FillPattern(_("File non trovato \"%s\""), FUrl);
+    if (DecodeText(file.readAll()).contains(NotFoundMarker, Qt::CaseInsensitive)) {
+        FMessage = SafeFormat(_("File non trovato \"%s\""), {FUrl});
         FOk = false;
     }
 }
@@ -215,7 +203,7 @@ void TDownload::Finish()
     }
     if (FOk) {
         FStatus = 0;
-        FMessage = FillPattern(_("Eseguito download %s"), FTarget);
+        FMessage = SafeFormat(_("Eseguito download %s"), {FTarget});
     }
 }
 
