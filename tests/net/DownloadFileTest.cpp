@@ -27,12 +27,6 @@ TOutcome Download(const QString& url, const QString& target, bool trace = false)
     return outcome;
 }
 
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QString NotFound(const QString& url)
 {
     return QStringLiteral("File non trovato \"%1\"").arg(url);

@@ -5,6 +5,9 @@
 #include "net/DownloadOptions.h"
 
 #include <QByteArray>
+#include <QFile>
+
+#include <zlib.h>
 
 #include <optional>
 
@@ -69,3 +72,31 @@ public:
 private:
     int FQuestions = 0;
 };
+
+inline QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Whole gzip members only: a stream cut short or followed by anything else gives "<bad>".
+inline QByteArray Gunzip(const QByteArray& packed)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return "<bad>";
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    stream.avail_in = uInt(packed.size());
+    QByteArray out;
+    QByteArray buffer(64 * 1024, '\0');
+    int state = Z_OK;
+    while (state == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+        stream.avail_out = uInt(buffer.size());
+        state = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
+    }
+    const bool whole = state == Z_STREAM_END && stream.avail_in == 0;
+    inflateEnd(&stream);
+    return whole ? out : QByteArray("<bad>");
+}

@@ -1,3 +1,4 @@
+#include "NetTestSupport.h"
 #include "app/UpdateManifest.h"
 #include "app/UpdateRow.h"
 #include "platform/FileTimes.h"
@@ -11,7 +12,6 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <map>
 
@@ -36,34 +36,6 @@ TRun RunPublisher(const QStringList& arguments)
     run.ExitCode = process.exitCode();
     run.Errors = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Whole gzip members only: a stream cut short or followed by anything else gives "<bad>".
-QByteArray Gunzip(const QByteArray& packed)
-{
-    z_stream stream{};
-    if (inflateInit2(&stream, 15 + 16) != Z_OK)
-        return "<bad>";
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
-    stream.avail_in = uInt(packed.size());
-    QByteArray out;
-    QByteArray buffer(64 * 1024, '\0');
-    int state = Z_OK;
-    while (state == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-        stream.avail_out = uInt(buffer.size());
-        state = inflate(&stream, Z_NO_FLUSH);
-        out.append(buffer.constData(), buffer.size() - qsizetype(stream.avail_out));
-    }
-    const bool whole = state == Z_STREAM_END && stream.avail_in == 0;
-    inflateEnd(&stream);
-    return whole ? out : QByteArray("<bad>");
 }
 
 QByteArray SampleBytes(int size, int seed)
