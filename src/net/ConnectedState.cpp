@@ -3,6 +3,7 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+#include <chrono>
 #include <mutex>
 
 namespace {
@@ -33,6 +34,23 @@ bool AnyInterfaceUp()
     return up;
 }
 
+// Asking the system costs a netlink round trip; a download series asks once per file, and
+// an answer a second old is as good as a fresh one.
+bool CachedInterfaceUp()
+{
+    using TClock = std::chrono::steady_clock;
+    static std::mutex lock;
+    static TClock::time_point asked;
+    static bool up = false;
+    std::lock_guard guard(lock);
+    const TClock::time_point now = TClock::now();
+    if (asked == TClock::time_point() || now - asked > std::chrono::seconds(1)) {
+        up = AnyInterfaceUp();
+        asked = now;
+    }
+    return up;
+}
+
 } // namespace
 
 bool NetIsConnected()
@@ -42,7 +60,7 @@ bool NetIsConnected()
         std::lock_guard guard(OverrideLock());
         answer = Override();
     }
-    return answer ? answer() : AnyInterfaceUp();
+    return answer ? answer() : CachedInterfaceUp();
 }
 
 void SetNetConnectedOverride(std::function<bool()> answer)

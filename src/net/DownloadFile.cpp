@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringConverter>
 
 #include <memory>
 
@@ -30,6 +31,15 @@ bool FolderExists(const QString& folder, QString& reason)
     reason = SafeFormat(
         exists ? _("La cartella \"%s\" esiste.") : _("La cartella \"%s\" non esiste."), {folder});
     return exists;
+}
+
+// Without a byte-order mark the page is in the ANSI code page, where the ASCII marker keeps
+// its bytes: searching them spares decoding every small file.
+bool ContainsNotFoundMarker(const QByteArray& page)
+{
+    if (!QStringConverter::encodingForData(page))
+        return page.toLower().contains("404 not found");
+    return DecodeText(page).contains(NotFoundMarker, Qt::CaseInsensitive);
 }
 
 bool IsSecureScheme(const QString& url)
@@ -188,7 +198,7 @@ void TDownload::CheckNotFoundPage()
     QFile file(FTarget);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    if (DecodeText(file.readAll()).contains(NotFoundMarker, Qt::CaseInsensitive)) {
+    if (ContainsNotFoundMarker(file.readAll())) {
         FMessage = SafeFormat(_("File non trovato \"%s\""), {FUrl});
         FOk = false;
     }

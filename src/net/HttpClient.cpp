@@ -217,7 +217,6 @@ void THttpClient::TCurl::Prepare(const QByteArray& url, const QByteArray& userAg
     // One protocol everywhere keeps the status line, reason phrase included.
     Set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     Set(CURLOPT_CONNECTTIMEOUT, long(options.ConnectTimeoutSeconds));
-    Set(CURLOPT_BUFFERSIZE, 256L * 1024L);
     Set(CURLOPT_HEADERFUNCTION, &OnHeader);
     Set(CURLOPT_HEADERDATA, &transfer);
     Set(CURLOPT_WRITEFUNCTION, &OnBody);
