@@ -41,11 +41,11 @@ struct TPublishedFile
 
 TPublishedFile ParseFileLine(const QString& line)
 {
+    const QStringList fields = ExtractTokens(line, TabOnly(), 4);
     TPublishedFile file;
-    file.Name = DecodeXmlCharacterReferences(ExtractToken(1, line, TabOnly()));
-    file.Published = DateFromYmdText(ExtractToken(2, line, TabOnly())) +
-                     TimeFromText(ExtractToken(3, line, TabOnly()));
-    file.MD5 = TrimBlanks(ExtractToken(4, line, TabOnly()));
+    file.Name = DecodeXmlCharacterReferences(fields.value(0));
+    file.Published = DateFromYmdText(fields.value(1)) + TimeFromText(fields.value(2));
+    file.MD5 = TrimBlanks(fields.value(3));
     return file;
 }
 
@@ -92,6 +92,11 @@ QString TotalsLine(int rows, int toUpdate)
            _(" da aggiornare.");
 }
 
+bool IsPathSeparator(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
 bool IsDriveLetterPath(const QString& name)
 {
     return name.size() >= 2 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter();
@@ -112,16 +117,19 @@ TManifestHeader ParseManifestHeader(const QString& line)
 
 bool IsSafeManifestName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')) ||
-        IsDriveLetterPath(name))
+    if (name.isEmpty() || IsPathSeparator(name.at(0)) || IsDriveLetterPath(name))
         return false;
-    for (const QChar c : name) {
-        if (c.unicode() < 32)
+    qsizetype segmentStart = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name.at(i).unicode() < 32)
             return false;
+        if (i < name.size() && !IsPathSeparator(name.at(i)))
+            continue;
+        if (QStringView(name).sliced(segmentStart, i - segmentStart) == u"..")
+            return false;
+        segmentStart = i + 1;
     }
-    QString path = name;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return !path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+    return true;
 }
 
 QString InstalledPathFor(const QString& serverDir, const QString& manifestName)

@@ -2,9 +2,26 @@
 
 #include "log/BusyCursor.h"
 #include "log/MessagePump.h"
+#include "util/DpiScale.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QScreen>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+// The density of the active window's screen, else the primary screen's; 0 without a screen.
+int ScreenDensity()
+{
+    const QWidget* active = QApplication::activeWindow();
+    const QScreen* screen = active ? active->screen() : QGuiApplication::primaryScreen();
+    return screen ? static_cast<int>(std::lround(screen->logicalDotsPerInch())) : 0;
+}
+
+} // namespace
 
 void InstallGuiHooks()
 {
@@ -20,4 +37,5 @@ void InstallGuiHooks()
     });
     SetMessagePumpHook({[] { QCoreApplication::processEvents(); },
                         [] { return QCoreApplication::closingDown(); }});
+    SetScreenDensityProvider(ScreenDensity);
 }

@@ -13,20 +13,6 @@
 
 namespace {
 
-bool IsDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool AllDigitsIn(QStringView text)
-{
-    for (const QChar c : text) {
-        if (!IsDigit(c))
-            return false;
-    }
-    return !text.isEmpty();
-}
-
 // Leading blanks, an optional sign, digits and nothing after them; 0 when it is not that or
 // does not fit in 32 bits.
 int StrictIntOrZero(const QString& text)
@@ -38,7 +24,7 @@ int StrictIntOrZero(const QString& text)
     const bool negative = rest.startsWith(QLatin1Char('-'));
     if (rest.startsWith(QLatin1Char('+')) || negative)
         rest = rest.mid(1);
-    if (!AllDigitsIn(rest))
+    if (!IsAllDigits(rest.toString()))
         return 0;
     bool ok = false;
     const qlonglong magnitude = rest.toLongLong(&ok);
@@ -93,7 +79,7 @@ TDateTime ReadShortDate(const QString& text)
     for (int i = 0; i < 3; ++i) {
         const QStringView part = parts.at(i);
         const int maxDigits = order.at(i) == TDatePart::Year ? 4 : 2;
-        if (!AllDigitsIn(part) || part.size() > maxDigits)
+        if (!IsAllDigits(part.toString()) || part.size() > maxDigits)
             return 0;
         const int value = part.toInt();
         if (order.at(i) == TDatePart::Day)
@@ -127,7 +113,7 @@ int YmdFromIsoDate(const QString& text)
     if (text.size() != 10 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-'))
         return 0;
     const QString digits = text.left(4) + text.mid(5, 2) + text.mid(8, 2);
-    return AllDigitsIn(digits) ? TextToIntLoose(digits) : 0;
+    return IsAllDigits(digits) ? TextToIntLoose(digits) : 0;
 }
 
 double Clamp(double value, double low, double high)
@@ -143,7 +129,7 @@ struct TTimeTexts
     QString Fraction;
 };
 
-// hmm, hhmm, h:mm, hh.mm: the last two characters are the minutes.
+// 930, 1430, 9:30, 14.30: the last two characters are the minutes.
 TTimeTexts ShortTimeTexts(const QString& text)
 {
     const QString separators = QStringLiteral(" .,:") + FormatSettings().TimeSeparator;
@@ -154,7 +140,7 @@ TTimeTexts ShortTimeTexts(const QString& text)
 // hhnnss, or hours, minutes, seconds and fraction as tokens.
 TTimeTexts LongTimeTexts(const QString& text)
 {
-    if (text.size() == 6 && AllDigitsIn(text))
+    if (text.size() == 6 && IsAllDigits(text))
         return {text.mid(0, 2), text.mid(2, 2), text.mid(4, 2), QString()};
     const TCharSet delimiters =
         MakeCharSet(QStringLiteral(" ,.:") + FormatSettings().TimeSeparator);
@@ -202,7 +188,10 @@ TDateTime DateFromYmdText(const QString& text)
 
 int YmdFromDate(TDateTime value)
 {
-    if (value == 0 || value == NullDateTime || !std::isfinite(value))
+    // Beyond the calendar the decoder answers the zero date, which is not this value's date.
+    static const TDateTime first = EncodeDate(1, 1, 1) - 1;
+    static const TDateTime last = EncodeDate(9999, 12, 31) + 1;
+    if (!IsValidDateTime(value) || !(value > first && value < last))
         return 0;
     const TDateParts date = DecodeDate(value);
     if (date.Year < 1 || date.Year > 9999)
@@ -255,7 +244,7 @@ int YmdFromDateText(const QString& text)
 TDateTime DateFromText(const QString& text)
 {
     int ymd = 0;
-    if (text.size() == 8 && AllDigitsIn(text))
+    if (text.size() == 8 && IsAllDigits(text))
         ymd = TextToIntLoose(text);
     else if (IsDateText(text))
         ymd = YmdFromDateText(text);

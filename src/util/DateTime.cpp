@@ -1,5 +1,7 @@
 #include "util/DateTime.h"
 
+#include "platform/TimeZone.h"
+
 #include <QDate>
 
 #include <cmath>
@@ -125,7 +127,10 @@ TDateTime Now()
 {
     if (const TClock& clock = ClockOverride())
         return clock();
-    return DateTimeFromQDateTime(QDateTime::currentDateTime());
+    // Long loops ask for the time once per row; this is much cheaper than QDateTime's
+    // conversion, and uses the same offset as the file times.
+    return DateTimeFromUnixMSecs(QDateTime::currentMSecsSinceEpoch()) +
+           CurrentUtcOffsetSeconds() / 86400.0;
 }
 
 TDateTime Date()

@@ -1,12 +1,14 @@
 #include "util/LooseNumbers.h"
 
 #include "util/FormatSettings.h"
+#include "util/TextUtils.h"
 
 #include <QByteArray>
 
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -86,20 +88,37 @@ QByteArray CanonicalFloat(QStringView text, QChar decimal)
     return i == text.size() ? out : QByteArray();
 }
 
+// std::from_chars, unlike strtod, ignores the C library's locale (which QCoreApplication sets
+// from the environment). Too small to represent reads as 0, too large as unreadable.
 bool TryReadFloat(const QString& text, double& value)
 {
-    const QByteArray canonical =
-        CanonicalFloat(QStringView(text).trimmed(), FormatSettings().DecimalSeparator);
+    // Short runs of digits (the parts of a time) are the common case and need no conversion.
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (!trimmed.isEmpty() && trimmed.size() <= 9 && SkipDigits(trimmed, 0) == trimmed.size()) {
+        int whole = 0;
+        for (const QChar c : trimmed)
+            whole = whole * 10 + (c.unicode() - '0');
+        value = whole;
+        return true;
+    }
+    QByteArray canonical = CanonicalFloat(trimmed, FormatSettings().DecimalSeparator);
+    if (canonical.startsWith('+'))
+        canonical.remove(0, 1);
     if (canonical.isEmpty())
         return false;
-    value = std::strtod(canonical.constData(), nullptr);
-    return std::isfinite(value);
+    const char* end = canonical.constData() + canonical.size();
+    const auto [ptr, error] = std::from_chars(canonical.constData(), end, value);
+    if (error == std::errc::result_out_of_range && canonical.contains("e-")) {
+        value = 0;
+        return true;
+    }
+    return error == std::errc() && ptr == end;
 }
 
 // Plain decimal: [sign] digits, nothing else, within the range of T.
 template <typename T> bool TryReadInteger(QStringView text, T& value)
 {
-    int i = 0;
+    qsizetype i = 0;
     const bool negative = !text.isEmpty() && text.at(0) == QLatin1Char('-');
     if (!text.isEmpty() && IsSign(text.at(0)))
         ++i;
@@ -132,7 +151,7 @@ template <typename T> T TextToIntegerLoose(const QString& text)
     const QChar decimal = FormatSettings().DecimalSeparator;
     T value = 0;
     const QChar first = text.at(0);
-    if ((IsFloatChar(first, decimal)) && TryReadInteger(QStringView(text), value))
+    if (IsFloatChar(first, decimal) && TryReadInteger(QStringView(text), value))
         return value;
     const QString kept = KeepOnly(text, [decimal](QChar c) { return IsIntegerChar(c, decimal); });
     if (!kept.isEmpty() && TryReadInteger(QStringView(kept), value))
@@ -140,19 +159,12 @@ template <typename T> T TextToIntegerLoose(const QString& text)
     return 0;
 }
 
-QString TrimRightBlanksAndControls(const QString& text)
-{
-    int end = static_cast<int>(text.size());
-    while (end > 0 && text.at(end - 1).unicode() <= 32)
-        --end;
-    return text.left(end);
-}
-
 } // namespace
 
 double TextToFloatLoose(const QString& text)
 {
-    if (TrimRightBlanksAndControls(text).isEmpty() || text == QLatin1String("0") ||
+    // Nothing but blanks and control characters.
+    if (TrimBlanksAndControls(text).isEmpty() || text == QLatin1String("0") ||
         text == QLatin1String("..."))
         return 0;
     const QChar decimal = FormatSettings().DecimalSeparator;

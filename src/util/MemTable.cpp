@@ -46,6 +46,11 @@ void TMemTable::SetFieldDefs(const QList<TFieldDef>& defs)
 
 int TMemTable::FieldIndex(const QString& name) const
 {
+    // Callers nearly always spell the name as defined; the exact test is much cheaper.
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (FDefs.at(i).Name == name)
+            return i;
+    }
     for (int i = 0; i < FieldCount(); ++i) {
         if (FDefs.at(i).Name.compare(name, Qt::CaseInsensitive) == 0)
             return i;

@@ -10,19 +10,16 @@ namespace {
 constexpr char16_t Pilcrow = 0x00B6;
 constexpr char16_t Thorn = 0x00FE;
 
-// The collator of the current default locale, rebuilt only when that locale changes.
-const QCollator& CaseInsensitiveCollator()
+// The collator of the current default locale, rebuilt only when that locale changes. It keeps
+// its full strength; case is taken out by folding both texts first, so that only case is
+// ignored and, for example, full-width letters still differ from ASCII ones.
+const QCollator& LocaleCollator()
 {
     thread_local QLocale locale;
-    thread_local QCollator collator = [] {
-        QCollator c(locale);
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
+    thread_local QCollator collator(locale);
     if (QLocale() != locale) {
         locale = QLocale();
         collator = QCollator(locale);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
     }
     return collator;
 }
@@ -114,7 +111,7 @@ QString TrimBlanksAndControls(const QString& text)
 
 int LocaleCompareText(const QString& a, const QString& b)
 {
-    const int order = CaseInsensitiveCollator().compare(a, b);
+    const int order = LocaleCollator().compare(a.toCaseFolded(), b.toCaseFolded());
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 

@@ -8,8 +8,9 @@
 // Characters up to code 32 (blanks and control characters) removed from both ends.
 QString TrimBlanksAndControls(const QString& text);
 
-// The process locale's collation (QCollator on QLocale()) without regard to case: -1, 0, +1.
-// Every locale comparison of texts goes through here so sorting and prefix tests agree.
+// The collation of the default locale (QCollator on QLocale(), the system's unless the program
+// sets another) applied to case-folded texts: -1, 0, +1. Every locale comparison of texts goes
+// through here so sorting and prefix tests agree. Under the C locale Qt compares code points.
 int LocaleCompareText(const QString& a, const QString& b);
 
 // A blank item (only blanks and control characters) leaves the list as it is; otherwise the

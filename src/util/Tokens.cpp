@@ -28,11 +28,6 @@ TCharSet MakeCharSet(QStringView chars)
     return set;
 }
 
-bool IsInCharSet(QChar c, const TCharSet& set)
-{
-    return c.unicode() <= 255 && set.test(c.unicode());
-}
-
 int TokenStart(int n, const QString& text, const TCharSet& delimiters)
 {
     if (n <= 0)
@@ -54,6 +49,18 @@ QString ExtractToken(int n, const QString& text, const TCharSet& delimiters)
         return {};
     const int end = SkipToken(text, start - 1, delimiters);
     return text.mid(start - 1, end - (start - 1));
+}
+
+QStringList ExtractTokens(const QString& text, const TCharSet& delimiters, int maxCount)
+{
+    QStringList tokens;
+    int i = SkipDelimiters(text, 0, delimiters);
+    while (i < text.size() && tokens.size() < maxCount) {
+        const int end = SkipToken(text, i, delimiters);
+        tokens << text.mid(i, end - i);
+        i = SkipDelimiters(text, end, delimiters);
+    }
+    return tokens;
 }
 
 int CountTokens(const QString& text, const TCharSet& delimiters)

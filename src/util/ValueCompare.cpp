@@ -99,6 +99,16 @@ bool IsNoDate(const QVariant& value)
     return !IsValidDateTime(DateTimeOf(value));
 }
 
+// A no-date equals an empty value, so it must sort after real dates here as well, or a
+// column holding both nulls and zero dates would have no consistent order.
+int CompareDates(const QVariant& a, const QVariant& b)
+{
+    const bool aNone = IsNoDate(a), bNone = IsNoDate(b);
+    if (aNone || bNone)
+        return int(aNone) - int(bNone);
+    return Sign(DateTimeOf(a), DateTimeOf(b));
+}
+
 // Against an integer a number compares exactly, against a floating value with tolerance.
 int CompareNumbers(const QVariant& a, TValueKind aKind, const QVariant& b, TValueKind bKind)
 {
@@ -174,7 +184,7 @@ int CompareValues(const QVariant& a, const QVariant& b)
     if (IsNumber(aKind) && bKind == TValueKind::Text)
         return -CompareTextWithNumber(b.toString(), a, aKind);
     if (aKind == TValueKind::DateTime && bKind == TValueKind::DateTime)
-        return Sign(DateTimeOf(a), DateTimeOf(b));
+        return CompareDates(a, b);
     if (aKind == TValueKind::Text && bKind == TValueKind::Text)
         return LocaleCompareText(a.toString(), b.toString());
     return 0;

@@ -24,6 +24,8 @@ QVariant CellValueForCompare(const TMemTable& table, int row, int field);
 
 // Kinds: empty or null (invalid QVariant), integer (any integral type but bool), floating
 // (double, float), date-time (TDateTimeValue, QDateTime, QDate), text (QString); anything
-// else compares as 0. -1 means a sorts first. Empty texts sort before texts, empty dates after
-// dates; numbers compare with a tolerance of 1e-10, texts with LocaleCompareText.
+// else compares as 0. -1 means a sorts first. Empty texts sort before texts; empty dates (null,
+// 0 and NullDateTime alike) after dates. Numbers compare with a tolerance of 1e-10 where a
+// floating value is involved, texts against numbers as loosely read numbers (either way round),
+// texts against texts with LocaleCompareText.
 int CompareValues(const QVariant& a, const QVariant& b);
