@@ -1,5 +1,6 @@
 #include "net/DownloadFile.h"
 
+#include "config/PathMacros.h"
 #include "log/BusyCursor.h"
 #include "log/DebugTrace.h"
 #include "net/ConnectedState.h"
@@ -19,12 +20,7 @@ namespace {
 const QLatin1String NotFoundMarker("404 Not Found");
 constexpr qint64 SmallBodyLimit = 5120;
 
-// Stand-ins for the shared path and folder helpers until they join the core.
-QString ExpandTargetPath(const QString& path)
-{
-    return path;
-}
-
+// Stand-in for the shared folder check until it joins the core.
 bool FolderExists(const QString& folder, QString& reason)
 {
     const bool exists = QFileInfo(folder).isDir();
@@ -111,7 +107,7 @@ void TDownload::RemoveOldTarget()
 {
     if (!FOk)
         return;
-    FTarget = ExpandTargetPath(FTarget);
+    FTarget = ExpandPathMacros(FTarget);
     if (QFileInfo(FTarget).isFile()) {
         QFile::remove(FTarget);
         Trace(QStringLiteral("Eliminato file che deve essere sovrascritto \"%1\"").arg(FTarget));

@@ -2,6 +2,7 @@
 
 #include "NetTestSupport.h"
 #include "log/BusyCursor.h"
+#include "support/ScopedMount.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnvironment.h"
 #include "support/TestUpdateServer.h"
@@ -88,6 +89,32 @@ TEST_F(DownloadFileTest, StoresTheBodyAndNamesTheTarget)
     EXPECT_EQ(outcome.Message, QStringLiteral("Eseguito download ") + Target);
     EXPECT_EQ(ReadFile(Target), "new");
     EXPECT_EQ(Plain.Requests(), QStringList{QStringLiteral("/a Palvorex")});
+}
+
+TEST_F(DownloadFileTest, TargetPathMacrosAreExpandedFirst)
+{
+    TScopedEnv folder("COVASTRO_NET_TEST_FOLDER", Folder.Path().toLocal8Bit());
+    Folder.WriteFile(QStringLiteral("out.bin"), "old");
+    Plain.SetAnswer(QStringLiteral("/a"), TTestAnswer::Page("new"));
+    const TOutcome outcome =
+        Download(PlainUrl("/a"), QStringLiteral("%COVASTRO_NET_TEST_FOLDER%/out.bin"));
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(outcome.Message, QStringLiteral("Eseguito download ") + Target);
+    EXPECT_EQ(ReadFile(Target), "new");
+}
+
+TEST_F(DownloadFileTest, FullDiskLeavesNoPartialFile)
+{
+    TScopedMount disk(QStringLiteral("size=64k"));
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no right to mount a small tmpfs";
+    Plain.SetAnswer(QStringLiteral("/big"), TTestAnswer::Page(QByteArray(512 * 1024, 'z')));
+    const QString target = disk.Path() + QStringLiteral("/out.bin");
+    const TOutcome outcome = Download(PlainUrl("/big"), target);
+    EXPECT_EQ(outcome.Status, -3);
+    EXPECT_TRUE(outcome.Message.startsWith(QLatin1String("Errore durante download. ")))
+        << outcome.Message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST_F(DownloadFileTest, EmptyBodyIsASuccess)
