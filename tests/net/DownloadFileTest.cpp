@@ -38,6 +38,7 @@ class DownloadFileTest : public ::testing::Test
 protected:
     TTestFolder Folder;
     TScopedDownloadOptions Options;
+    TScopedDirectLoopback Direct;
     TScopedConnected Connected{true};
     TTestUpdateServer Plain;
     QString Target = Folder.FilePath(QStringLiteral("out.bin"));
@@ -306,6 +307,34 @@ TEST_F(SecureDownloadTest, NotFoundOverHttpsIsNotRetried)
     EXPECT_EQ(Download(secure.BaseUrl() + QStringLiteral("/ok"), Target).Status, 0);
     EXPECT_EQ(ReadFile(Target), "secure body");
     EXPECT_EQ(secure.Requests().size(), 2);
+}
+
+TEST_F(SecureDownloadTest, KeepsTheConnectionBetweenCalls)
+{
+    const TServerCert cert = Pki.Issue(TCertKind::Good);
+    TTestUpdateServer secure(cert.CertFile, cert.KeyFile);
+    for (const char* path : {"/a", "/b", "/c"})
+        secure.SetAnswer(QLatin1String(path), TTestAnswer::Page(path));
+    for (const char* path : {"/a", "/b", "/c"}) {
+        const TOutcome outcome = Download(secure.BaseUrl() + QLatin1String(path), Target);
+        ASSERT_EQ(outcome.Status, 0) << outcome.Message.toStdString();
+        EXPECT_EQ(ReadFile(Target), path);
+    }
+    const QList<int> ports = secure.ClientPorts();
+    ASSERT_EQ(ports.size(), 3);
+    EXPECT_EQ(ports.count(ports.first()), 3);
+}
+
+TEST_F(DownloadFileTest, HonoursTheProxyOfTheEnvironment)
+{
+    // The plain test server stands in for the proxy: it receives the full address.
+    Plain.SetAnswer(QStringLiteral("http://update.example.invalid/clienti/a"),
+                    TTestAnswer::Page("through the proxy"));
+    TScopedEnv proxy("http_proxy", Plain.BaseUrl().toLatin1());
+    const TOutcome outcome =
+        Download(QStringLiteral("http://update.example.invalid/clienti/a"), Target);
+    EXPECT_EQ(outcome.Status, 0) << outcome.Message.toStdString();
+    EXPECT_EQ(ReadFile(Target), "through the proxy");
 }
 
 TEST_F(SecureDownloadTest, ServerErrorOverHttpsIsRetried)

@@ -36,6 +36,7 @@ protected:
     TTestFolder Folder;
     TTestPki Pki{Folder.Path()};
     TScopedDownloadOptions Options;
+    TScopedDirectLoopback Direct;
 };
 
 TEST_F(HttpClientTest, NamesTheReasonForEveryKindOfRefusedCertificate)

@@ -55,6 +55,16 @@ private:
     std::optional<QByteArray> FSaved;
 };
 
+// Requests to the test servers on 127.0.0.1 never go through a proxy of the environment.
+class TScopedDirectLoopback
+{
+public:
+    TScopedDirectLoopback() : FNoProxy("no_proxy", "127.0.0.1,localhost") {}
+
+private:
+    TScopedEnv FNoProxy;
+};
+
 // The machine's connected state as the test chooses; counts the questions.
 class TScopedConnected
 {

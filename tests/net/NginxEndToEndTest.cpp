@@ -59,6 +59,7 @@ TEST(NginxEndToEnd, FetchesAPublicationOverHttps)
     ASSERT_TRUE(nginx.Start(error)) << error.toStdString();
     TScopedEnv trust("CURL_CA_BUNDLE", pki.CaFile().toLocal8Bit());
     TScopedConnected connected(true);
+    TScopedDirectLoopback direct;
     const QString staging = folder.FilePath(QStringLiteral("staging"));
     QDir().mkpath(staging);
 

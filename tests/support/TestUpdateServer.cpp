@@ -24,6 +24,7 @@ struct TTestUpdateServer::TImpl
     QString Folder;
     std::map<std::string, TTestAnswer> Answers;
     QStringList Requests;
+    QList<int> ClientPorts;
 
     void Start();
     void Stop();
@@ -68,6 +69,7 @@ void TTestUpdateServer::TImpl::Handle(const httplib::Request& request, httplib::
         std::lock_guard guard(Lock);
         Requests << QString::fromStdString(request.path + ' ' +
                                            request.get_header_value("User-Agent"));
+        ClientPorts << request.remote_port;
         const auto found = Answers.find(request.path);
         chosen = found != Answers.end();
         if (chosen)
@@ -177,4 +179,10 @@ QStringList TTestUpdateServer::Requests() const
 {
     std::lock_guard guard(FImpl->Lock);
     return FImpl->Requests;
+}
+
+QList<int> TTestUpdateServer::ClientPorts() const
+{
+    std::lock_guard guard(FImpl->Lock);
+    return FImpl->ClientPorts;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,8 @@ public:
     void SetAnswer(const QString& path, const TTestAnswer& answer);
     // One entry per request: the path, a blank, the user agent.
     QStringList Requests() const;
+    // The client's port of each request: equal ports mean one reused connection.
+    QList<int> ClientPorts() const;
 
 private:
     struct TImpl;
