@@ -65,6 +65,13 @@ TFormShowMessage::TFormShowMessage(QWidget* parent)
 
 void TFormShowMessage::BuildControls()
 {
+    BuildMemo();
+    BuildButtons();
+    BuildTimerAndActions();
+}
+
+void TFormShowMessage::BuildMemo()
+{
     Memo = new QPlainTextEdit(this);
     Memo->setObjectName(QStringLiteral("Memo"));
     Memo->setGeometry(2, 8, 509, 81);
@@ -77,7 +84,10 @@ void TFormShowMessage::BuildControls()
     Memo->document()->setDocumentMargin(0);
     Memo->clear();
     SetMemoColor(MemoColor);
+}
 
+void TFormShowMessage::BuildButtons()
+{
     btnOk = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), _("OK"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(227, 96, 87, 25);
@@ -92,7 +102,10 @@ void TFormShowMessage::BuildControls()
         QStringLiteral("edit-copy"), style()->standardIcon(QStyle::SP_FileDialogDetailedView)));
     btnCopytoClipboard->setToolTip(_("Copia il testo negli appunti"));
     connect(btnCopytoClipboard, &QToolButton::clicked, this, &TFormShowMessage::CopyToClipboard);
+}
 
+void TFormShowMessage::BuildTimerAndActions()
+{
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, btnOk, [this] { btnOk->setEnabled(true); });

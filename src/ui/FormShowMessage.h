@@ -57,6 +57,9 @@ protected:
 
 private:
     void BuildControls();
+    void BuildMemo();
+    void BuildButtons();
+    void BuildTimerAndActions();
     void FitToScreenWidth(int screenWidth);
     void FitHeightToText(int screenHeight);
     void CopyToClipboard();

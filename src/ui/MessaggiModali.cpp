@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace {
 
@@ -27,20 +28,14 @@ void Prepare(QMessageBox& box, const QString& text)
 
 QString TestoConGrassetto(const QString& text)
 {
-    const QLatin1String open("<b>"), close("</b>");
+    static const QRegularExpression marks(QStringLiteral("</?b>"));
     QString html;
-    for (qsizetype i = 0; i < text.size();) {
-        if (text.mid(i, open.size()) == open || text.mid(i, close.size()) == close) {
-            const qsizetype length = text.mid(i, open.size()) == open ? open.size() : close.size();
-            html += text.mid(i, length);
-            i += length;
-            continue;
-        }
-        const qsizetype next = text.indexOf(QLatin1Char('<'), i + 1);
-        const qsizetype end = next < 0 ? text.size() : next;
-        html += text.mid(i, end - i).toHtmlEscaped();
-        i = end;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch& mark : marks.globalMatch(text)) {
+        html += text.mid(done, mark.capturedStart() - done).toHtmlEscaped() + mark.captured();
+        done = mark.capturedEnd();
     }
+    html += text.mid(done).toHtmlEscaped();
     html.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     return QStringLiteral("<p style=\"white-space:pre-wrap\">") + html + QStringLiteral("</p>");
