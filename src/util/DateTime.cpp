@@ -8,7 +8,9 @@
 
 namespace {
 
-const qint64 JulianDayOfZeroDate = QDate(1899, 12, 30).toJulianDay();
+// QDate(1899, 12, 30).toJulianDay(), as a constant: date-times encoded while other files'
+// statics are initialised must not read it before it is set.
+constexpr qint64 JulianDayOfZeroDate = 2415019;
 constexpr qint64 MSecsPerDayInt = 86400000;
 
 TClock& ClockOverride()
