@@ -88,6 +88,23 @@ void TEstensioneRigaLog::Attiva(QListWidget* lbLog)
     lbLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+void TEstensioneRigaLog::ScorriInFondo()
+{
+    // Scrolling lays every row out again, so a burst of lines shares one scroll, made when the
+    // window next processes its messages (which is also when it repaints).
+    if (FScorrimentoInAttesa)
+        return;
+    FScorrimentoInAttesa = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FScorrimentoInAttesa = false;
+            ScrollToBottom(FlbLog, FDelegate ? FDelegate->RowHeight()
+                                             : FlbLog->sizeHintForRow(FlbLog->count() - 1));
+        },
+        Qt::QueuedConnection);
+}
+
 bool TEstensioneRigaLog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FlbLog && event->type() == QEvent::KeyPress)
@@ -132,9 +149,7 @@ void AggiungiRigaListBox(QListWidget* lbLog, const QString& text, SetOfOpzioniRi
     lbLog->setToolTip(line);
     // The row that was last loses its bold.
     lbLog->viewport()->update();
-    const auto* delegate = qobject_cast<TRigaLogDelegate*>(lbLog->itemDelegate());
-    ScrollToBottom(lbLog,
-                   delegate ? delegate->RowHeight() : lbLog->sizeHintForRow(lbLog->count() - 1));
+    TEstensioneRigaLog::TrovaPer(lbLog)->ScorriInFondo();
 }
 
 void AggiungiRigaLog(QWidget* window, const QString& text, SetOfOpzioniRigaLog options)

@@ -28,6 +28,9 @@ public:
     // Height of "Itgp" in the list's font plus 1 (plus 2 more for "Segoe UI"), scaled.
     static int AltezzaRiga(const QFont& font);
 
+    // Shows the last row at the bottom of the list once the window processes its messages.
+    void ScorriInFondo();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -39,6 +42,7 @@ private:
     QString RigaSelezionata() const;
 
     TRigaLogDelegate* FDelegate = nullptr;
+    bool FScorrimentoInAttesa = false;
 };
 
 // Adds the line to the list named "lbLog" among the window's children.

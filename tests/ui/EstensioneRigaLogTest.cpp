@@ -89,8 +89,10 @@ void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
     QCoreApplication::sendEvent(target, &press);
 }
 
+// The list scrolls once the window processes its messages.
 int FirstVisibleRow(QListWidget* list)
 {
+    QCoreApplication::sendPostedEvents();
     return list->indexAt(QPoint(2, 2)).row();
 }
 
