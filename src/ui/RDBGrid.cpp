@@ -44,6 +44,23 @@ QString TrDBGrid::FieldOfColumn(int column) const
     return FModel ? FModel->FieldName(column) : QString();
 }
 
+void TrDBGrid::SetDisplayWidth(const QString& field, int characters)
+{
+    const int column = FModel ? FModel->ColumnOfField(field) : -1;
+    if (column < 0)
+        return;
+    const int padding = 4;
+    setColumnWidth(column,
+                   characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + padding);
+}
+
+void TrDBGrid::SetFieldVisible(const QString& field, bool visible)
+{
+    const int column = FModel ? FModel->ColumnOfField(field) : -1;
+    if (column >= 0)
+        setColumnHidden(column, !visible);
+}
+
 void TrDBGrid::FollowTableRow(int row)
 {
     if (!FModel || row < 0 || row >= FModel->rowCount())

@@ -40,6 +40,11 @@ public:
     TMemTableModel* MemTableModel() const { return FModel; }
     QString FieldOfColumn(int column) const;
 
+    // Column layout by field name: a width in characters of the grid's font ("0" wide, plus
+    // the cell's padding), and whether the column shows at all.
+    void SetDisplayWidth(const QString& field, int characters);
+    void SetFieldVisible(const QString& field, bool visible);
+
     TOpzioniGriglia Options() const { return FOptions; }
     void SetOptions(TOpzioniGriglia options) { FOptions = options; }
 

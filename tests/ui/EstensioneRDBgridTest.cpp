@@ -329,3 +329,17 @@ TEST(EstensioneRDBgrid, CancelledRecordsAndTheCompanyColourShowInTheirCells)
     EXPECT_FALSE(option.font.strikeOut());
     EXPECT_EQ(plain->ContieneCampoAnnullato, csFalso);
 }
+
+TEST(EstensioneRDBgrid, ColumnsAreLaidOutByFieldName)
+{
+    TGrigliaElenco g;
+    const int zero = g.Grid.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    g.Grid.SetDisplayWidth(QStringLiteral("nomefile"), 40);
+    g.Grid.SetDisplayWidth(QStringLiteral("Stato"), 14);
+    g.Grid.SetDisplayWidth(QStringLiteral("Manca"), 10);
+    g.Grid.SetFieldVisible(QStringLiteral("DataOld"), false);
+    EXPECT_EQ(g.Grid.columnWidth(0), 40 * zero + 4);
+    EXPECT_EQ(g.Grid.columnWidth(1), 14 * zero + 4);
+    EXPECT_TRUE(g.Grid.isColumnHidden(3));
+    EXPECT_FALSE(g.Grid.isColumnHidden(2));
+}
