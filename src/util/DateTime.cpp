@@ -8,8 +8,8 @@
 
 namespace {
 
-// QDate(1899, 12, 30).toJulianDay(), as a constant: date-times encoded while other files'
-// statics are initialised must not read it before it is set.
+// Julian day of 30 December 1899; a constant, so date-times can be built during static
+// initialisation too.
 constexpr qint64 JulianDayOfZeroDate = 2415019;
 constexpr qint64 MSecsPerDayInt = 86400000;
 
