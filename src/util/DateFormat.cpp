@@ -76,7 +76,7 @@ private:
         case u's':
             return AppendNumber(out, run, FTime.Second);
         case u'z':
-            out += run >= 3 ? Padded(FTime.MSec, 3) : QString::number(FTime.MSec);
+            out += run == 1 ? QString::number(FTime.MSec) : Padded(FTime.MSec, std::min(run, 3));
             return std::min(run, 3);
         default:
             return 0;
