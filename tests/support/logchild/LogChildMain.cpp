@@ -1,5 +1,6 @@
-// A second process for the log tests: appends under the named lock or holds the lock.
+// A second process for the log tests: appends under the named lock, logs, or holds the lock.
 #include "log/DebugTrace.h"
+#include "log/LogFile.h"
 #include "platform/FileAppend.h"
 #include "platform/NamedLock.h"
 
@@ -32,6 +33,17 @@ int AppendUnderLock(const QStringList& args)
     return 0;
 }
 
+int LogLines(const QStringList& args)
+{
+    TLogFile log(false);
+    log.SetOpzioni(0);
+    log.SetFileName(args[0]);
+    const int count = args[1].toInt();
+    for (int i = 0; i < count; ++i)
+        log.Log(ChildLine(args[2], i));
+    return 0;
+}
+
 // Signals readiness through a file, then waits to be killed with the lock held.
 int HoldLock(const QStringList& args)
 {
@@ -58,9 +70,11 @@ int main(int argc, char** argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (mode == QLatin1String("append") && args.size() == 4)
         return AppendUnderLock(args);
+    if (mode == QLatin1String("log") && args.size() == 3)
+        return LogLines(args);
     if (mode == QLatin1String("hold") && args.size() == 2)
         return HoldLock(args);
     std::fprintf(stderr, "usage: covastro_log_child append LOCK FILE COUNT TAG | "
-                         "hold LOCK READYFILE\n");
+                         "log FILE COUNT TAG | hold LOCK READYFILE\n");
     return 1;
 }
