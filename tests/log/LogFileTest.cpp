@@ -329,6 +329,21 @@ TEST_F(LogFileTest, FourProcessesLogEveryLineOnceAndWhole)
     EXPECT_EQ(check.Foreign, 0);
 }
 
+TEST_F(LogFileTest, WithoutALockTheLogStillWrites)
+{
+    // No runtime folder, and a temporary folder that is a file: the lock cannot be made.
+    Environment.Set("XDG_RUNTIME_DIR", Folder.FilePath(QStringLiteral("missing")));
+    Environment.Set("TMPDIR", Folder.WriteFile(QStringLiteral("not-a-folder"), "x"));
+    TTraceCapture trace;
+    TLogFile log(false);
+    log.SetFileName(Folder.FilePath(QStringLiteral("nolock/a.log")));
+    log.SetOpzioni(0);
+    log.Log(QStringLiteral("senza blocco"));
+    EXPECT_TRUE(trace.Contains(QStringLiteral("*** (TLogFile.Mutex.Create) ")));
+    EXPECT_EQ(ReadAll(Folder.FilePath(QStringLiteral("nolock/2024/a.log"))),
+              QByteArray("senza blocco\r\n"));
+}
+
 TEST_F(LogFileTest, SetFileNameExpandsMacrosAndChecksTheFolder)
 {
     Environment.Set("LOGBASE", Folder.Path());
