@@ -10,6 +10,7 @@
 #include "util/DateFormat.h"
 #include "util/DateText.h"
 #include "util/DateTime.h"
+#include "util/IOUtils.h"
 #include "util/KvrDirectory.h"
 #include "util/KvrFile.h"
 #include "util/TextCodec.h"
@@ -28,29 +29,17 @@ namespace {
 
 constexpr qint64 OneMinuteMs = 60000;
 constexpr int LongestStartDelayMs = 150;
-constexpr int MostLinesKept = 4;
+// The list is cleared once it holds more lines than this.
+constexpr int ClearAboveLines = 4;
 
 QString ExceptionText(const std::exception& error)
 {
     return QString::fromLocal8Bit(error.what());
 }
 
-// "/dir/name" -> "/dir/"; a bare name has no folder part.
-QString FolderPart(const QString& path)
-{
-    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
 QString NamePart(const QString& path)
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// The extension of the program's file name (if any) gives way to the suffix.
-QString ReplaceExtension(const QString& fileName, const QString& suffix)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return (dot > 0 ? fileName.left(dot) : fileName) + suffix;
+    return path.mid(FolderOfPath(path).size());
 }
 
 QString SubFolderOf(TCartellaArchivio cartella)
@@ -168,9 +157,9 @@ TLogFile::~TLogFile() = default;
 QString TLogFile::ComposeLogFileName()
 {
     const QString user = TKvrFile::PulisciNomeFile(GetLoginName(), false, QString());
-    return ReplaceExtension(GetProgramFileName(),
-                            QLatin1Char('_') + FormatDateTime(QStringLiteral("yyyymm"), Now()) +
-                                QLatin1Char('_') + user + QStringLiteral(".log"));
+    return ProgramFileName(false) + QLatin1Char('_') +
+           FormatDateTime(QStringLiteral("yyyymm"), Now()) + QLatin1Char('_') + user +
+           QStringLiteral(".log");
 }
 
 QString TLogFile::ComposeLogFilePath()
@@ -191,7 +180,7 @@ void TLogFile::CreaLogFile()
 {
     fAvailable = false;
     try {
-        const QString folder = FolderPart(fFileName);
+        const QString folder = FolderOfPath(fFileName);
         QString reason;
         if (folder.isEmpty() || TKvrDirectory::ExistsEx(folder, reason))
             fAvailable = true;
@@ -217,7 +206,7 @@ QString TLogFile::GetInfoComputer()
 
 QString TLogFile::GetInfoVersioneExe() const
 {
-    const TDateTime modified = TKvrFile::FileDateTime(GetProgramFolder() + GetProgramFileName());
+    const TDateTime modified = FileLastWriteTime(GetProgramFolder() + GetProgramFileName());
     const QString version = IsValidDateTime(modified)
                                 ? FormatDateTime(QStringLiteral("yyyymmdd.hhnnss"), modified)
                                 : QStringLiteral("?");
@@ -278,7 +267,7 @@ void TLogFile::Log(const QString& text)
         DebugTrace(QStringLiteral("*** (TLogFile.AccodaAlFileLog) ") + ExceptionText(error));
     }
     ReleaseMutex();
-    if (lsLog.size() > MostLinesKept) {
+    if (lsLog.size() > ClearAboveLines) {
         lsLog.clear();
         posizionelog = 0;
     }
@@ -296,7 +285,7 @@ void TLogFile::AccodaAlFileLog(const QStringList& lines, const QString& fileName
 {
     if (QCoreApplication::closingDown() || lines.isEmpty() || fileName.isEmpty())
         return;
-    QString folder = FolderPart(fileName);
+    QString folder = FolderOfPath(fileName);
     const QString name = NamePart(fileName);
     if (folder.isEmpty())
         folder = GetServerDir(true) + SubFolderOf(cartella);
