@@ -1,7 +1,10 @@
 #include "config/NetUse.h"
+#include "config/ConfigFixture.h"
 #include "config/FakeNetUseService.h"
 #include "config/NetUseGio.h"
 #include "support/TestEnvironment.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +140,57 @@ TEST(NetUseGioTest, LocalDeviceNamesAndOtherPathsAreRefusedWithoutRunningGio)
         service.AddConnection({QStringLiteral("X:"), QStringLiteral("//srv/dati")}, {}, {}, false),
         1200);
     EXPECT_EQ(service.AddConnection({QString(), QStringLiteral("/srv/dati")}, {}, {}, false), 67);
+}
+
+namespace {
+
+// A stand-in for gio on PATH that records its arguments and standard input, then answers as told.
+QString InstallFakeGio(const TTestFolder& folder, int exitCode, const QByteArray& errorText)
+{
+    const QString record = folder.FilePath(QStringLiteral("gio-record"));
+    const QByteArray script = "#!/bin/sh\necho \"$@\" > '" + QFile::encodeName(record) +
+                              "'\n/bin/cat >> '" + QFile::encodeName(record) + "'\necho '" +
+                              errorText + "' >&2\nexit " + QByteArray::number(exitCode) + "\n";
+    const QString path = folder.WriteFile(QStringLiteral("bin/gio"), script);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return record;
+}
+
+} // namespace
+
+TEST(NetUseGioTest, GioGetsTheShareAndTheAnswersOnItsInput)
+{
+    const struct
+    {
+        int ExitCode;
+        const char* Error;
+        int Code;
+    } cases[] = {
+        {0, "", 0},
+        {2, "gio: smb://srv/dati/: Permission denied", 1326},
+    };
+    for (const auto& c : cases) {
+        TTestFolder folder;
+        const QString record = InstallFakeGio(folder, c.ExitCode, c.Error);
+        TScopedEnvironment environment;
+        environment.Set("PATH", folder.FilePath(QStringLiteral("bin")));
+        TGioNetUseService service;
+        EXPECT_EQ(service.AddConnection({QString(), QStringLiteral("//srv/dati")},
+                                        QStringLiteral("segreta"), QStringLiteral("UFFICIO\\mario"),
+                                        true),
+                  c.Code);
+        QFile recorded(record);
+        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+        EXPECT_EQ(recorded.readAll(),
+                  QByteArray("mount smb://srv/dati/\nmario\nUFFICIO\nsegreta\n"));
+    }
+}
+
+TEST(NetUseGioTest, MissingGioIsABadProvider)
+{
+    TTestFolder folder;
+    TScopedEnvironment environment;
+    environment.Set("PATH", folder.Path());
+    TGioNetUseService service;
+    EXPECT_EQ(service.AddConnection({QString(), QStringLiteral("//srv/dati")}, {}, {}, true), 1204);
 }
