@@ -1,0 +1,2 @@
+#include "app/gui/FormCovastroPalvorex.h"
+void TFormCovastroPalvorex::ConnectRemoteActions() {}
