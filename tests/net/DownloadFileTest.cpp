@@ -48,6 +48,8 @@ protected:
 
 TEST_F(DownloadFileTest, EmptyAddressOrTargetAttemptsNothing)
 {
+    // Offline: were the connection asked, the answer would be -2.
+    TScopedConnected offline(false);
     const QString url = PlainUrl("/a");
     for (const auto& [address, target] : {std::pair{QString(), Target}, std::pair{url, QString()},
                                           std::pair{QString(), QString()}}) {
@@ -55,7 +57,6 @@ TEST_F(DownloadFileTest, EmptyAddressOrTargetAttemptsNothing)
         EXPECT_EQ(outcome.Status, -1);
         EXPECT_EQ(outcome.Message, QString());
     }
-    EXPECT_EQ(Connected.Questions(), 0);
     EXPECT_TRUE(Plain.Requests().isEmpty());
 }
 
