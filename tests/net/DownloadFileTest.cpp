@@ -119,6 +119,17 @@ TEST_F(DownloadFileTest, FullDiskLeavesNoPartialFile)
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
+TEST_F(DownloadFileTest, FileRemovedDuringTheTransferIsNotDownloaded)
+{
+    // Another program removes the new file while the body is still arriving.
+    TTestAnswer answer = TTestAnswer::Page("body");
+    answer.OnRequest = [target = Target] { QFile::remove(target); };
+    Plain.SetAnswer(QStringLiteral("/a"), answer);
+    const TOutcome outcome = Download(PlainUrl("/a"), Target);
+    EXPECT_EQ(outcome.Status, -4);
+    EXPECT_EQ(outcome.Message, QStringLiteral("File non scaricato"));
+}
+
 TEST_F(DownloadFileTest, EmptyBodyIsASuccess)
 {
     Plain.SetAnswer(QStringLiteral("/empty"), TTestAnswer::Page({}));

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct TTestAnswer
@@ -20,6 +21,8 @@ struct TTestAnswer
     int StallSeconds = 0;
     // Sent as Location (for redirects).
     QByteArray Location;
+    // Runs on the server's thread before the answer goes out.
+    std::function<void()> OnRequest;
 
     static TTestAnswer Page(const QByteArray& body, int status = 200)
     {
