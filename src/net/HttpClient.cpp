@@ -194,6 +194,9 @@ struct THttpClient::TCurl
     }
 
     void Prepare(const QByteArray& url, const QByteArray& userAgent, TTransfer& transfer);
+    void SetRequest(const QByteArray& url, const QByteArray& userAgent,
+                    const TDownloadOptions& options);
+    void SetCallbacks(TTransfer& transfer);
     void SetTrust(const TDownloadOptions& options);
     QString FailureText(CURLcode code, const TTransfer& transfer) const;
 };
@@ -205,6 +208,14 @@ void THttpClient::TCurl::Prepare(const QByteArray& url, const QByteArray& userAg
     ErrorBuffer.fill('\0');
     const TDownloadOptions options = DownloadOptions();
     transfer.ReceiveTimeout = std::chrono::seconds(options.ReceiveTimeoutSeconds);
+    SetRequest(url, userAgent, options);
+    SetCallbacks(transfer);
+    SetTrust(options);
+}
+
+void THttpClient::TCurl::SetRequest(const QByteArray& url, const QByteArray& userAgent,
+                                    const TDownloadOptions& options)
+{
     Set(CURLOPT_URL, url.constData());
     Set(CURLOPT_USERAGENT, userAgent.constData());
     Set(CURLOPT_SHARE, SharedCache());
@@ -217,6 +228,10 @@ void THttpClient::TCurl::Prepare(const QByteArray& url, const QByteArray& userAg
     // One protocol everywhere keeps the status line, reason phrase included.
     Set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     Set(CURLOPT_CONNECTTIMEOUT, long(options.ConnectTimeoutSeconds));
+}
+
+void THttpClient::TCurl::SetCallbacks(TTransfer& transfer)
+{
     Set(CURLOPT_HEADERFUNCTION, &OnHeader);
     Set(CURLOPT_HEADERDATA, &transfer);
     Set(CURLOPT_WRITEFUNCTION, &OnBody);
@@ -226,7 +241,6 @@ void THttpClient::TCurl::Prepare(const QByteArray& url, const QByteArray& userAg
     Set(CURLOPT_NOPROGRESS, 0L);
     Set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
     Set(CURLOPT_XFERINFODATA, &transfer);
-    SetTrust(options);
 }
 
 void THttpClient::TCurl::SetTrust(const TDownloadOptions& options)
