@@ -1,5 +1,4 @@
-// An update server on 127.0.0.1 for tests: serves a publication folder and answers chosen
-// paths with chosen faults, over HTTP or HTTPS.
+// A test update server on 127.0.0.1 (HTTP or HTTPS): a publication folder plus chosen faults.
 #pragma once
 
 #include <QByteArray>
