@@ -94,7 +94,8 @@ void DateWithFind(benchmark::State& state)
 }
 
 // Everything is old: every file and folder goes. A fresh tree per round, built untimed.
-template <typename Remove> void RemoveAll(benchmark::State& state, Remove remove)
+template <typename Remove>
+void RemoveAll(benchmark::State& state, Remove remove)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -111,8 +112,9 @@ template <typename Remove> void RemoveAll(benchmark::State& state, Remove remove
 
 void DeleteWithEliminaFileVecchi(benchmark::State& state)
 {
-    RemoveAll(state,
-              [](const QString& root) { EliminaFileVecchi(root, QString(), true, -1, true, -1); });
+    RemoveAll(state, [](const QString& root) {
+        EliminaFileVecchi(root, QString(), true, -1, true, -1);
+    });
 }
 
 void DeleteWithFind(benchmark::State& state)
