@@ -8,7 +8,7 @@ driver="$build/bench/bench_download"
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$driver" ] || { echo "missing $driver: build with -DCOVASTRO_BUILD_BENCH=ON" >&2; exit 2; }
 [ -x "$nginx_bin" ] || { echo "nginx is not installed" >&2; exit 2; }
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 
 work=$(mktemp -d /tmp/covastro-bench-download.XXXXXX)
 nginx_pid=

@@ -212,6 +212,21 @@ TEST_F(HttpClientTest, BodyCutShortOrStalledFails)
               QStringLiteral("Timeout was reached: no data received for 1 seconds"));
 }
 
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched)
+{
+    const QString local = Folder.WriteFile(QStringLiteral("secret.txt"), "local secret");
+    TTestUpdateServer server;
+    server.SetAnswer(QStringLiteral("/hop"),
+                     TTestAnswer::Redirect(QStringLiteral("file://") + local));
+    for (const QString& url : {QStringLiteral("file://") + local,
+                               QStringLiteral("ftp://127.0.0.1:%1/a").arg(server.Port()),
+                               server.BaseUrl() + QStringLiteral("/hop")}) {
+        const TFetch fetch = Fetch(url);
+        EXPECT_FALSE(fetch.Result.Ok) << url.toStdString();
+        EXPECT_TRUE(fetch.Body.isEmpty()) << url.toStdString();
+    }
+}
+
 TEST_F(HttpClientTest, SilentServerRunsIntoTheTimeouts)
 {
     TDownloadOptions options = TScopedDownloadOptions::Quick();
