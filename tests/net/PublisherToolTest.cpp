@@ -39,10 +39,10 @@ TRun RunPublisher(const QStringList& arguments, const QString& workingFolder = Q
     return run;
 }
 
-QByteArray SampleBytes(int size, int seed)
+QByteArray SampleBytes(int size, int variant)
 {
     QByteArray bytes(size, '\0');
-    quint32 x = quint32(seed) * 2654435761u + 1u;
+    quint32 x = quint32(variant) * 2654435761u + 1u;
     for (char& c : bytes) {
         x = x * 1664525u + 1013904223u;
         c = char(x >> 24);
