@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# DownloadFile against curl, both fetching from a local nginx over HTTPS in the same run:
-# one 200 MB file, then 1,000 files of 4 KB (curl: one process for all 1,000 addresses).
+# DownloadFile against curl from a local nginx over HTTPS: one 200 MB file, 1,000 files of 4 KB.
 # Usage: bench/bench_download.sh [build folder configured with -DCOVASTRO_BUILD_BENCH=ON]
+# curl fetches the 1,000 addresses in one process; each command is timed as a whole process.
 set -euo pipefail
 build=$(realpath "${1:-build-bench}")
 driver="$build/bench/bench_download"
 source "$(dirname "$0")/lib/https-nginx.sh"
 [ -x "$driver" ] || { echo "missing $driver: build with -DCOVASTRO_BUILD_BENCH=ON" >&2; exit 2; }
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 
 work=$(mktemp -d /tmp/covastro-bench-download.XXXXXX)
 nginx_pid=

@@ -32,7 +32,7 @@ for i in $(seq -w 0 19); do
     { head -c $((5 * 1024 * 1024)) /dev/urandom; head -c $((5 * 1024 * 1024)) /dev/zero; } \
         > "vendor/large/g$i.dll"
 done
-"$publisher" --note bench vendor www/clienti/bench/bin > /dev/null
+"$publisher" --note bench "$work/vendor" "$work/www/clienti/bench/bin" > /dev/null
 start_https_nginx "$work"
 
 : > baseline.curl
