@@ -101,12 +101,17 @@ TEST_F(FormEndToEndTest, TheSingleFileActionInstallsOnlyTheSelectedRow)
     EXPECT_TRUE(LogContains(*form, QStringLiteral("Aggiornati 1 file")));
 }
 
-TEST_F(FormEndToEndTest, ABackupRefusedByTheUserCopiesNothing)
+TEST_F(FormEndToEndTest, ABackupRefusedByTheUserCopiesNothingAndTheGuardReleasesTheAction)
 {
     AnswerYes = false;
     const auto form = CreateForm();
+    bool enabledWhileAsking = true;
+    DuringMessageBox = [&] { enabledWhileAsking = form->actEseguiCopiaRiserva->isEnabled(); };
     form->actEseguiCopiaRiserva->trigger();
     EXPECT_EQ(MessageBoxTexts.size(), 1);
+    // The guard keeps a second backup from starting while the first one asks.
+    EXPECT_FALSE(enabledWhileAsking);
+    EXPECT_TRUE(form->actEseguiCopiaRiserva->isEnabled());
     EXPECT_FALSE(QDir(Folder.FilePath(QStringLiteral("srv/prog.old-1"))).exists());
     EXPECT_FALSE(form->actEseguiUpdate->isEnabled());
 }

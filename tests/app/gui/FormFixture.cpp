@@ -17,6 +17,8 @@ TFormTest::TFormTest()
     SetInteractiveSessionForTesting(true);
     SetMessageBoxHook([this](QMessageBox& box) {
         MessageBoxTexts << box.text();
+        if (DuringMessageBox)
+            DuringMessageBox();
         if (box.standardButtons().testFlag(QMessageBox::Yes))
             return int(AnswerYes ? QMessageBox::Yes : QMessageBox::No);
         return int(QMessageBox::Ok);

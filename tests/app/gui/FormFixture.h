@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TFormTest : public TWorkflowTest
@@ -25,4 +26,6 @@ protected:
 
     bool AnswerYes = true;
     QStringList MessageBoxTexts;
+    // Runs while a modal window is up, before the test answers it.
+    std::function<void()> DuringMessageBox;
 };
