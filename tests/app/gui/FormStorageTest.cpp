@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QSplitter>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,4 +149,24 @@ TEST_F(FormPlacementTest, OffScreenOrAbsurdGeometryOpensVisibleOnTheScreen)
             << values.first().first.toStdString() << " " << form->geometry().x() << ","
             << form->geometry().y() << " " << form->width() << "x" << form->height();
     }
+}
+
+TEST_F(FormPlacementTest, TheExtensionCallsTheEarlierSaveHandlerAndSurvivesItsError)
+{
+    QWidget window;
+    auto* storage = new TFormStorage(&window, QStringLiteral("TFormCovastroPalvorex/"));
+    int earlierCalls = 0;
+    storage->OnAfterSavePlacement = [&] {
+        ++earlierCalls;
+        throw std::runtime_error("registro non scrivibile");
+    };
+    new TEstensioneJvFormStorage(storage);
+    window.show();
+    window.setWindowState(Qt::WindowMinimized);
+    storage->SaveFormPlacement();
+    EXPECT_EQ(earlierCalls, 1);
+    EXPECT_TRUE(Trace.Contains(QStringLiteral(
+        "*** TEstensioneJvFormStorage  Old_AfterSavePlacement:registro non scrivibile")));
+    EXPECT_EQ(Stored(QStringLiteral("ShowCmd")), QStringLiteral("1"));
+    EXPECT_EQ(Stored(QStringLiteral("Flags")), QStringLiteral("0"));
 }
