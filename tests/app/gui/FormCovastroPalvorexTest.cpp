@@ -8,6 +8,7 @@
 #include "ui/RDBGrid.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -331,4 +333,20 @@ TEST_F(FormStartTest, TheLogFileIsCreatedOnFirstUseWithTheWindowsFirstLine)
     const QString text = QString::fromLatin1(file.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("TFormCovastroPalvorex "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("riga di prova")));
+}
+
+TEST_F(FormStartTest, TheShortcutKeysReachTheActionsOfTheWindow)
+{
+    const auto form = CreateForm();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    int reads = 0;
+    QObject::connect(form->actLeggiSito, &QAction::triggered, [&] { ++reads; });
+    form->actLeggiSito->setEnabled(false);
+    QTest::keyClick(form.get(), Qt::Key_F5);
+    EXPECT_EQ(reads, 0);
+    QTest::keyClick(form.get(), Qt::Key_F10);
+    EXPECT_TRUE(form->State.FermaTutto);
+    EXPECT_FALSE(form->isVisible());
 }
