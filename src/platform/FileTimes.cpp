@@ -16,6 +16,11 @@ bool StatPath(const QString& path, struct stat& info)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+TDateTime FromTimestamp(qint64 seconds, qint64 nanoseconds)
+{
+    return LocalFromUtcNowOffset(DateTimeFromUnixMSecs(seconds * 1000 + nanoseconds / 1000000));
+}
+
 TDateTime OffsetAsDays()
 {
     return CurrentUtcOffsetSeconds() / 86400.0;
@@ -65,6 +70,18 @@ std::optional<TDateTime> PlatformFileLastWriteTimeIfExists(const QString& path)
     if (path.isEmpty() || !StatPath(path, info) || !S_ISREG(info.st_mode))
         return std::nullopt;
     return LastWriteTimeOf(info);
+}
+
+TDateTime PlatformGetFileCreationTime(const QString& path)
+{
+    struct statx info
+    {
+    };
+    if (path.isEmpty() || ::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0,
+                                  STATX_BTIME | STATX_MTIME, &info) != 0)
+        return 0;
+    const statx_timestamp& stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+    return FromTimestamp(stamp.tv_sec, stamp.tv_nsec);
 }
 
 bool PlatformSetFileLastWriteTime(const QString& path, TDateTime localTime)

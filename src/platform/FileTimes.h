@@ -13,6 +13,9 @@ bool PlatformFileExists(const QString& path);
 // 0 when the file cannot be read.
 TDateTime PlatformGetFileLastWriteTime(const QString& path);
 bool PlatformSetFileLastWriteTime(const QString& path, TDateTime localTime);
+// The birth time where the file system records it, otherwise the last-modification time;
+// local time with the offset in force now, 0 when there is no such entry.
+TDateTime PlatformGetFileCreationTime(const QString& path);
 
 // The same conversions, for callers that already hold a UTC time.
 TDateTime LocalFromUtcNowOffset(TDateTime utc);

@@ -1,5 +1,5 @@
-#include "util/DateFormat.h"
 #include "util/DateTime.h"
+#include "util/DateFormat.h"
 
 #include "support/TestEnvironment.h"
 
@@ -91,8 +91,8 @@ TEST(DateFormat, SeparatorsComeFromTheSettings)
 
 TEST(FormatSettings, SystemLocaleAlwaysShowsFourDigitYearsAndNoZone)
 {
-    const TFormatSettings us = TFormatSettings::FromLocale(QLocale(QLocale::English,
-                                                                   QLocale::UnitedStates));
+    const TFormatSettings us =
+        TFormatSettings::FromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_TRUE(us.ShortDateFormat.contains(QStringLiteral("yyyy")));
     EXPECT_EQ(us.DecimalSeparator, QLatin1Char('.'));
     const TDateTime value = EncodeDateTime(2024, 3, 9, 8, 5, 0);

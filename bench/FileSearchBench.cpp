@@ -1,0 +1,180 @@
+// The recursive search and the old-file cleanup on a 100,000-file tree, each beside find(1)
+// doing the same work on the same tree in the same run; the closing lines give the ratios.
+#include "log/DebugTrace.h"
+#include "util/EliminaFileVecchi.h"
+#include "util/FindFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+namespace {
+
+constexpr int TopFolders = 10;
+constexpr int SubFolders = 10;
+constexpr int FilesPerFolder = 1000; // 10 x 10 x 1000 = 100,000 files
+
+void BuildTree(const QString& root)
+{
+    for (int top = 0; top < TopFolders; ++top)
+        for (int sub = 0; sub < SubFolders; ++sub) {
+            const QString folder = QStringLiteral("%1/t%2/s%3/").arg(root).arg(top).arg(sub);
+            QDir().mkpath(folder);
+            for (int n = 0; n < FilesPerFolder; ++n)
+                QFile(folder + QStringLiteral("file %1.dat").arg(n)).open(QIODevice::WriteOnly);
+        }
+}
+
+QString SharedTree()
+{
+    static QTemporaryDir dir;
+    static const bool built = (BuildTree(dir.path()), true);
+    Q_UNUSED(built)
+    return dir.path();
+}
+
+// Runs a command and reads its whole output, as our own search fills its list.
+qint64 CountOutputLines(const QString& command)
+{
+    FILE* pipe = ::popen(command.toLocal8Bit().constData(), "r");
+    if (!pipe)
+        return -1;
+    char buffer[65536];
+    qint64 lines = 0;
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        for (size_t i = 0; i < got; ++i)
+            lines += buffer[i] == '\n';
+    ::pclose(pipe);
+    return lines;
+}
+
+QString Quoted(const QString& path)
+{
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
+void SearchWithTFindFile(benchmark::State& state)
+{
+    const QString root = SharedTree();
+    for (auto _ : state) {
+        TFindFile find;
+        find.PathFileMask = root + QStringLiteral("/*.*");
+        find.InSubFolders = true;
+        state.counters["files"] = double(find.SearchForFiles().size());
+    }
+}
+
+void SearchWithFind(benchmark::State& state)
+{
+    const QString command = QStringLiteral("find %1 -type f").arg(Quoted(SharedTree()));
+    for (auto _ : state)
+        state.counters["files"] = double(CountOutputLines(command));
+}
+
+// Nothing is old enough, so every file is listed and dated and nothing goes.
+void DateWithEliminaFileVecchi(benchmark::State& state)
+{
+    const QString root = SharedTree();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EliminaFileVecchi(root, QString(), true, 100000, true, -1));
+}
+
+void DateWithFind(benchmark::State& state)
+{
+    const QString command = QStringLiteral("find %1 -mtime +100000").arg(Quoted(SharedTree()));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CountOutputLines(command));
+}
+
+// Everything is old: every file and folder goes. A fresh tree per round, built untimed.
+template <typename Remove>
+void RemoveAll(benchmark::State& state, Remove remove)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        BuildTree(dir.path());
+        state.ResumeTiming();
+        remove(dir.path());
+        state.PauseTiming();
+        if (!QDir(dir.path()).isEmpty())
+            state.SkipWithError("the tree was not emptied");
+        state.ResumeTiming();
+    }
+}
+
+void DeleteWithEliminaFileVecchi(benchmark::State& state)
+{
+    RemoveAll(state, [](const QString& root) {
+        EliminaFileVecchi(root, QString(), true, -1, true, -1);
+    });
+}
+
+void DeleteWithFind(benchmark::State& state)
+{
+    RemoveAll(state, [](const QString& root) {
+        CountOutputLines(QStringLiteral("find %1 -mindepth 1 -delete").arg(Quoted(root)));
+    });
+}
+
+BENCHMARK(SearchWithTFindFile)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(SearchWithFind)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(DateWithEliminaFileVecchi)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(DateWithFind)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(DeleteWithEliminaFileVecchi)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DeleteWithFind)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Prints, after the usual table, each of our runs as a multiple of find's.
+class TRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const std::pair<const char*, const char*> pairs[] = {
+            {"SearchWithTFindFile", "SearchWithFind"},
+            {"DateWithEliminaFileVecchi", "DateWithFind"},
+            {"DeleteWithEliminaFileVecchi", "DeleteWithFind"},
+        };
+        for (const auto& [ours, theirs] : pairs) {
+            const auto a = Find(ours), b = Find(theirs);
+            if (a > 0 && b > 0)
+                std::cout << ours << " / " << theirs << " = " << a / b << "\n";
+        }
+    }
+
+private:
+    double Find(const std::string& prefix) const
+    {
+        for (const auto& [name, time] : FTimes)
+            if (name.rfind(prefix + "/", 0) == 0 || name == prefix)
+                return time;
+        return 0;
+    }
+    std::map<std::string, double> FTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SetTraceSink([](const QString&) {});
+    benchmark::Initialize(&argc, argv);
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,12 @@
+// Fetches one file from the update server into a local file.
+#pragma once
+
+#include <QString>
+
+// status: 0 downloaded; -1 nothing attempted or not found; -2 no internet connection;
+// -3 missing target folder or failed transfer; -4 the file is missing afterwards.
+// message holds the text that goes with the status. A secure address that fails for any
+// reason but "404 Not Found" is tried once more over plain HTTP. No partial file is ever
+// left behind; only a small page reading "404 Not Found" stays on disk.
+void DownloadFile(const QString& url, const QString& targetFile, int& status, QString& message,
+                  bool trace);

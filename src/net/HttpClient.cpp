@@ -1,0 +1,287 @@
+#include "net/HttpClient.h"
+
+#include "net/DownloadOptions.h"
+
+#include <QIODevice>
+
+#include <curl/curl.h>
+
+#include <array>
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// One connection cache, TLS session cache and name cache for the whole process.
+class TSharedCache
+{
+public:
+    TSharedCache()
+    {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        FShare = curl_share_init();
+        curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, &TSharedCache::Lock);
+        curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, &TSharedCache::Unlock);
+        curl_share_setopt(FShare, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    }
+    ~TSharedCache() { curl_share_cleanup(FShare); }
+    CURLSH* Handle() const { return FShare; }
+
+private:
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+    {
+        static_cast<TSharedCache*>(self)->FLocks.at(data).lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self)
+    {
+        static_cast<TSharedCache*>(self)->FLocks.at(data).unlock();
+    }
+
+    CURLSH* FShare = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> FLocks;
+};
+
+CURLSH* SharedCache()
+{
+    static TSharedCache cache;
+    return cache.Handle();
+}
+
+// Answers that leave out the reason phrase still name it, so callers can recognise them.
+QByteArray ReasonPhrase(long code)
+{
+    switch (code) {
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 410:
+        return "Gone";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return {};
+    }
+}
+
+// The state of one request, shared with libcurl's callbacks.
+struct TTransfer
+{
+    QIODevice* Sink = nullptr;
+    qint64 Written = 0;
+    QString WriteError;
+    QByteArray StatusLine;
+    long StatusCode = 0;
+    bool RefusedErrorBody = false;
+    bool Stalled = false;
+    bool Receiving = false;
+    TClock::time_point LastActivity = TClock::now();
+    std::chrono::seconds ReceiveTimeout{30};
+
+    void Touch() { LastActivity = TClock::now(); }
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<TTransfer*>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
+    transfer->Touch();
+    if (line.startsWith("HTTP/")) {
+        transfer->StatusLine = line;
+        const QList<QByteArray> parts = line.split(' ');
+        transfer->StatusCode = parts.size() > 1 ? parts.at(1).toLong() : 0;
+    }
+    return size * count;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user)
+{
+    auto* transfer = static_cast<TTransfer*>(user);
+    const qint64 bytes = qint64(size * count);
+    transfer->Touch();
+    if (transfer->StatusCode >= 400) {
+        transfer->RefusedErrorBody = true;
+        return 0;
+    }
+    if (transfer->Sink->write(data, bytes) != bytes) {
+        transfer->WriteError = transfer->Sink->errorString();
+        return 0;
+    }
+    transfer->Written += bytes;
+    return size_t(bytes);
+}
+
+// Called once the connection stands and the request is about to go out: from here on the
+// receive time-out applies, the connect time-out before.
+int OnConnected(void* user, char*, char*, int, int)
+{
+    auto* transfer = static_cast<TTransfer*>(user);
+    transfer->Receiving = true;
+    transfer->Touch();
+    return CURL_PREREQFUNC_OK;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<TTransfer*>(user);
+    if (transfer->Receiving && TClock::now() - transfer->LastActivity > transfer->ReceiveTimeout) {
+        transfer->Stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
+QString StatusLineText(const TTransfer& transfer)
+{
+    QByteArray line = transfer.StatusLine;
+    if (line.count(' ') < 2) {
+        const QByteArray reason = ReasonPhrase(transfer.StatusCode);
+        if (!reason.isEmpty())
+            line += ' ' + reason;
+    }
+    return QString::fromLatin1(line);
+}
+
+bool IsSecureUrl(const QString& url)
+{
+    return url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+}
+
+bool IsCertificateError(CURLcode code)
+{
+    return code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR ||
+           code == CURLE_SSL_INVALIDCERTSTATUS || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH;
+}
+
+// The first bundle named by the options or the environment that is not the system's own
+// (many machines point CURL_CA_BUNDLE or SSL_CERT_FILE at it, which adds nothing).
+QByteArray ExtraTrustBundle(const TDownloadOptions& options)
+{
+    const QByteArray systemBundle = curl_version_info(CURLVERSION_NOW)->cainfo;
+    for (const QByteArray& bundle :
+         {options.CaBundle.toLocal8Bit(), qgetenv("CURL_CA_BUNDLE"), qgetenv("SSL_CERT_FILE")}) {
+        if (!bundle.isEmpty() && bundle != systemBundle)
+            return bundle;
+    }
+    return {};
+}
+
+} // namespace
+
+struct THttpClient::TCurl
+{
+    CURL* Handle = curl_easy_init();
+    std::array<char, CURL_ERROR_SIZE> ErrorBuffer{};
+
+    ~TCurl() { curl_easy_cleanup(Handle); }
+
+    template <typename T> void Set(CURLoption option, T value)
+    {
+        curl_easy_setopt(Handle, option, value);
+    }
+
+    void Prepare(const QByteArray& url, const QByteArray& userAgent, TTransfer& transfer);
+    void SetTrust(const TDownloadOptions& options);
+    QString FailureText(CURLcode code, const TTransfer& transfer) const;
+};
+
+void THttpClient::TCurl::Prepare(const QByteArray& url, const QByteArray& userAgent,
+                                 TTransfer& transfer)
+{
+    curl_easy_reset(Handle);
+    ErrorBuffer.fill('\0');
+    const TDownloadOptions options = DownloadOptions();
+    transfer.ReceiveTimeout = std::chrono::seconds(options.ReceiveTimeoutSeconds);
+    Set(CURLOPT_URL, url.constData());
+    Set(CURLOPT_USERAGENT, userAgent.constData());
+    Set(CURLOPT_SHARE, SharedCache());
+    Set(CURLOPT_NOSIGNAL, 1L);
+    Set(CURLOPT_ERRORBUFFER, ErrorBuffer.data());
+    Set(CURLOPT_PROTOCOLS_STR, "http,https");
+    Set(CURLOPT_FOLLOWLOCATION, 1L);
+    Set(CURLOPT_MAXREDIRS, 10L);
+    Set(CURLOPT_REDIR_PROTOCOLS_STR, url.toLower().startsWith("https:") ? "https" : "http,https");
+    // One protocol everywhere keeps the status line, reason phrase included.
+    Set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    Set(CURLOPT_CONNECTTIMEOUT, long(options.ConnectTimeoutSeconds));
+    Set(CURLOPT_HEADERFUNCTION, &OnHeader);
+    Set(CURLOPT_HEADERDATA, &transfer);
+    Set(CURLOPT_WRITEFUNCTION, &OnBody);
+    Set(CURLOPT_WRITEDATA, &transfer);
+    Set(CURLOPT_PREREQFUNCTION, &OnConnected);
+    Set(CURLOPT_PREREQDATA, &transfer);
+    Set(CURLOPT_NOPROGRESS, 0L);
+    Set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    Set(CURLOPT_XFERINFODATA, &transfer);
+    SetTrust(options);
+}
+
+void THttpClient::TCurl::SetTrust(const TDownloadOptions& options)
+{
+    const QByteArray bundle = ExtraTrustBundle(options);
+    if (!bundle.isEmpty()) {
+        // The bundle comes on top of the system store, which stays reachable by its folder.
+        Set(CURLOPT_CAINFO, bundle.constData());
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        if (info->capath)
+            Set(CURLOPT_CAPATH, info->capath);
+    }
+    if (!options.RevocationList.isEmpty())
+        Set(CURLOPT_CRLFILE, options.RevocationList.toLocal8Bit().constData());
+}
+
+QString THttpClient::TCurl::FailureText(CURLcode code, const TTransfer& transfer) const
+{
+    if (transfer.RefusedErrorBody || (code == CURLE_OK && transfer.StatusCode >= 400))
+        return StatusLineText(transfer);
+    if (transfer.Stalled)
+        return QStringLiteral("%1: no data received for %2 seconds")
+            .arg(QString::fromLatin1(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)))
+            .arg(transfer.ReceiveTimeout.count());
+    if (!transfer.WriteError.isEmpty())
+        return QString::fromLatin1(curl_easy_strerror(code)) + QStringLiteral(": ") +
+               transfer.WriteError;
+    if (ErrorBuffer[0] != '\0')
+        return QString::fromLocal8Bit(ErrorBuffer.data());
+    return QString::fromLatin1(curl_easy_strerror(code));
+}
+
+THttpClient::THttpClient() : FCurl(std::make_unique<TCurl>()), FUserAgent("Palvorex") {}
+
+THttpClient::~THttpClient() = default;
+
+THttpResult THttpClient::Get(const QString& url, QIODevice& sink)
+{
+    TTransfer transfer;
+    transfer.Sink = &sink;
+    const QByteArray encodedUrl = url.toUtf8();
+    FCurl->Prepare(encodedUrl, FUserAgent, transfer);
+    const CURLcode code = curl_easy_perform(FCurl->Handle);
+
+    THttpResult result;
+    result.BytesWritten = transfer.Written;
+    result.Ok = code == CURLE_OK && transfer.StatusCode < 400;
+    if (!result.Ok)
+        result.ErrorText = FCurl->FailureText(code, transfer);
+    if (IsSecureUrl(url)) {
+        long verifyResult = 0;
+        curl_easy_getinfo(FCurl->Handle, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+        FCertFailures = IsCertificateError(code) ? CertFailuresOf(verifyResult, result.ErrorText,
+                                                                  code == CURLE_SSL_CONNECT_ERROR)
+                                                 : 0;
+    }
+    return result;
+}

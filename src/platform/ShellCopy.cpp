@@ -1,0 +1,229 @@
+#include "platform/ShellCopy.h"
+
+#include "log/DebugTrace.h"
+#include "platform/DirectoryEntries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString WithoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+bool LStat(const QString& path, struct stat& info)
+{
+    return ::lstat(Encoded(path).constData(), &info) == 0;
+}
+
+// Windows masks, without regard to case; "*" and "*.*" take everything.
+bool MaskMatches(const QString& name, const QString& mask)
+{
+    if (mask == QLatin1String("*") || mask == QLatin1String("*.*"))
+        return true;
+    return QDir::match(mask, name);
+}
+
+bool WriteAll(int fd, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size_t(size));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool CopyBytes(int from, int to)
+{
+    static thread_local char buffer[1 << 20];
+    for (;;) {
+        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        if (!WriteAll(to, buffer, got))
+            return false;
+    }
+}
+
+class TCopier
+{
+public:
+    bool Ok = true;
+
+    void Entry(const QString& from, const QString& to)
+    {
+        struct stat info = {};
+        if (!LStat(from, info))
+            return Fail("sorgente mancante", from);
+        if (S_ISLNK(info.st_mode))
+            return Link(from, to);
+        if (S_ISDIR(info.st_mode))
+            return Folder(from, to, QStringLiteral("*"));
+        File(from, to, info);
+    }
+
+    // The target the caller named may be a link to a folder (a program folder often is);
+    // below it a link is never followed, so nothing is written outside the target tree.
+    void Folder(const QString& from, const QString& to, const QString& mask, bool topLevel = false)
+    {
+        struct stat info = {};
+        const auto statTarget = [&] {
+            return topLevel ? ::stat(Encoded(to).constData(), &info) == 0 : LStat(to, info);
+        };
+        if (!statTarget() && ::mkdir(Encoded(to).constData(), 0777) != 0)
+            return Fail("cartella non creata", to);
+        if (!statTarget() || !S_ISDIR(info.st_mode))
+            return Fail("non è una cartella", to);
+        const bool listed = PlatformListDirectory(from, [&](const TDirectoryEntry& entry) {
+            if (MaskMatches(entry.Name, mask))
+                Entry(from + QLatin1Char('/') + entry.Name, to + QLatin1Char('/') + entry.Name);
+            return true;
+        });
+        if (!listed)
+            Fail("cartella non leggibile", from);
+    }
+
+private:
+    void Fail(const char* why, const QString& path)
+    {
+        Ok = false;
+        DebugTrace(QStringLiteral("*** Copia: %1 \"%2\" (%3)")
+                       .arg(QString::fromUtf8(why), path, QString::fromUtf8(std::strerror(errno))));
+    }
+
+    // A temporary beside the target, so the rename over the old file is atomic.
+    static QByteArray TemporaryName(const QString& to)
+    {
+        const QFileInfo info(to);
+        return Encoded(info.path() + QStringLiteral("/.") + info.fileName() +
+                       QStringLiteral(".copia-XXXXXX"));
+    }
+
+    void File(const QString& from, const QString& to, const struct stat& source)
+    {
+        const int in = ::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC);
+        if (in < 0)
+            return Fail("file non leggibile", from);
+        QByteArray temporary = TemporaryName(to);
+        const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (out < 0) {
+            ::close(in);
+            return Fail("file non scrivibile", to);
+        }
+        const struct timespec times[2] = {source.st_atim, source.st_mtim};
+        bool ok = CopyBytes(in, out) && ::fchmod(out, source.st_mode & 07777) == 0 &&
+                  ::futimens(out, times) == 0;
+        ok = (::close(out) == 0) && ok;
+        ::close(in);
+        if (ok && ::rename(temporary.constData(), Encoded(to).constData()) == 0)
+            return;
+        ::unlink(temporary.constData());
+        Fail("copia non riuscita", to);
+    }
+
+    void Link(const QString& from, const QString& to)
+    {
+        char pointsTo[PATH_MAX];
+        const ssize_t length = ::readlink(Encoded(from).constData(), pointsTo, sizeof pointsTo - 1);
+        if (length < 0)
+            return Fail("collegamento non leggibile", from);
+        pointsTo[length] = '\0';
+        // A unique name first, then the link in its place.
+        QByteArray temporary = TemporaryName(to);
+        const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            return Fail("collegamento non creato", to);
+        ::close(fd);
+        ::unlink(temporary.constData());
+        if (::symlink(pointsTo, temporary.constData()) == 0 &&
+            ::rename(temporary.constData(), Encoded(to).constData()) == 0)
+            return;
+        ::unlink(temporary.constData());
+        Fail("collegamento non creato", to);
+    }
+};
+
+// The canonical form of a path whose last parts may not exist yet.
+QString Resolved(const QString& path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        rest = QLatin1Char('/') + QFileInfo(existing).fileName() + rest;
+        existing = QFileInfo(existing).path();
+    }
+    return QFileInfo(existing).canonicalFilePath() + rest;
+}
+
+// Copying a folder into itself would never end.
+bool IsInside(const QString& inner, const QString& outer)
+{
+    const QString a = Resolved(inner);
+    const QString b = Resolved(outer);
+    return a == b || a.startsWith(b + QLatin1Char('/'));
+}
+
+} // namespace
+
+bool PlatformShellCopy(const QString& source, const QString& target)
+{
+    const QString from = WithoutTrailingSlash(source);
+    const QString to = WithoutTrailingSlash(target);
+    if (from.isEmpty() || to.isEmpty())
+        return false;
+    TCopier copier;
+    const QFileInfo sourceInfo(from);
+    const QString mask = sourceInfo.fileName();
+    if (mask.contains(QLatin1Char('*')) || mask.contains(QLatin1Char('?'))) {
+        const QString folder = sourceInfo.path();
+        if (!QFileInfo(folder).isDir() || IsInside(to, folder))
+            return false;
+        copier.Folder(folder, to, mask, true);
+        return copier.Ok;
+    }
+    if (!sourceInfo.exists() && !sourceInfo.isSymLink())
+        return false;
+    const QFileInfo targetInfo(to);
+    const QString destination =
+        targetInfo.isDir() ? to + QLatin1Char('/') + sourceInfo.fileName() : to;
+    if (sourceInfo.isDir() && !sourceInfo.isSymLink() && IsInside(destination, from))
+        return false;
+    copier.Entry(from, destination);
+    return copier.Ok;
+}
+
+bool PlatformRemoveTree(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    std::error_code error;
+    const std::filesystem::path name(Encoded(path).toStdString());
+    std::filesystem::remove_all(name, error);
+    return std::filesystem::symlink_status(name, error).type() ==
+           std::filesystem::file_type::not_found;
+}

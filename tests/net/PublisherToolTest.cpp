@@ -1,0 +1,148 @@
+#include "NetTestSupport.h"
+#include "app/UpdateManifest.h"
+#include "app/UpdateRow.h"
+#include "platform/FileTimes.h"
+#include "support/TestEnvironment.h"
+#include "util/MemTable.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const QString PublisherProgram =
+    QStringLiteral(COVASTRO_BINARY_DIR "/tools/publisher/covastro-publisher");
+
+struct TRun
+{
+    int ExitCode = -1;
+    QString Errors;
+};
+
+TRun RunPublisher(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(PublisherProgram, arguments);
+    TRun run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.ExitCode = process.exitCode();
+    run.Errors = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QByteArray SampleBytes(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    quint32 x = quint32(seed) * 2654435761u + 1u;
+    for (char& c : bytes) {
+        x = x * 1664525u + 1013904223u;
+        c = char(x >> 24);
+    }
+    return bytes;
+}
+
+class PublisherToolTest : public ::testing::Test
+{
+protected:
+    TScopedTimeZone Zone{"UTC"};
+    TTestFolder Folder;
+    QString Program = Folder.FilePath(QStringLiteral("program"));
+    QString Publication = Folder.FilePath(QStringLiteral("www/clienti/demo/bin"));
+};
+
+TEST_F(PublisherToolTest, PublicationReadsBackExactly)
+{
+    // Relative path -> contents; the names carry blanks, accents, "&" and reference look-alikes.
+    const std::map<QString, QByteArray> files{
+        {QStringLiteral("Palvorex.exe"), SampleBytes(300 * 1024, 1)},
+        {QStringLiteral("sub dir/R&D è.dll"), "accented"},
+        {QStringLiteral("sub dir/deeper/&#65;&amp;.txt"), "literal references"},
+        {QStringLiteral("empty.dat"), {}},
+        {QStringLiteral(".hidden"), "hidden"},
+    };
+    const TDateTime stamp = EncodeDateTime(2024, 1, 13, 10, 15, 0, 700);
+    int offset = 0;
+    for (const auto& [name, bytes] : files) {
+        const QString path = Folder.WriteFile(QStringLiteral("program/") + name, bytes);
+        ASSERT_TRUE(PlatformSetFileLastWriteTime(path, stamp + offset++ * OneSecond * 61));
+    }
+
+    const TRun run = RunPublisher({QStringLiteral("--date"), QStringLiteral("20240201"),
+                                   QStringLiteral("--note"), QStringLiteral("Nota\tdi prova"),
+                                   Program, Publication});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+
+    const QByteArray manifest = ReadFile(Publication + QStringLiteral("/elencofile.txt"));
+    EXPECT_TRUE(manifest.endsWith("\r\n"));
+    const QStringList lines = ReadManifestLines(manifest);
+    const TManifestHeader header = ParseManifestHeader(lines.value(0));
+    EXPECT_TRUE(header.HasMarker);
+    EXPECT_EQ(header.PublicationDate, QStringLiteral("20240201"));
+    EXPECT_EQ(header.Note, QStringLiteral("Nota di prova"));
+
+    TMemTable table;
+    const QString emptyServerDir = Folder.FilePath(QStringLiteral("server")) + QLatin1Char('/');
+    ConfrontaElenco(lines, emptyServerDir, table);
+    ASSERT_EQ(table.RecordCount(), int(files.size()));
+    offset = 0;
+    std::map<QString, std::pair<QString, double>> published;
+    for (table.First(); !table.Eof(); table.Next()) {
+        published[table.Text(UpdateRow::NomeFile)] = {table.Text(UpdateRow::MD5New),
+                                                      table.Value(UpdateRow::DataNew).toDouble()};
+    }
+    for (const auto& [name, bytes] : files) {
+        const QString manifestName = QString(name).replace(QLatin1Char('/'), QLatin1Char('\\'));
+        ASSERT_EQ(published.count(manifestName), 1u) << manifestName.toStdString();
+        EXPECT_EQ(published[manifestName].first,
+                  QString::fromLatin1(
+                      QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper()));
+        const TDateTime wholeSeconds = stamp - 700 / MSecsPerDay + offset++ * OneSecond * 61;
+        EXPECT_NEAR(published[manifestName].second, wholeSeconds, 0.001 * OneSecond);
+        EXPECT_EQ(Gunzip(ReadFile(Publication + QLatin1Char('/') + name + QStringLiteral(".gzip"))),
+                  bytes)
+            << name.toStdString();
+    }
+}
+
+TEST_F(PublisherToolTest, PublishedTimeIsTheFilesTimeInWholeSeconds)
+{
+    const QString path = Folder.WriteFile(QStringLiteral("program/a.txt"), "a");
+    ASSERT_TRUE(PlatformSetFileLastWriteTime(path, EncodeDateTime(2023, 12, 31, 23, 59, 59, 900)));
+    ASSERT_EQ(RunPublisher({Program, Publication}).ExitCode, 0);
+    TMemTable table;
+    ConfrontaElenco(ReadManifestLines(ReadFile(Publication + QStringLiteral("/elencofile.txt"))),
+                    Folder.FilePath(QStringLiteral("none/")), table);
+    ASSERT_EQ(table.RecordCount(), 1);
+    table.First();
+    EXPECT_NEAR(table.Value(UpdateRow::DataNew).toDouble(),
+                EncodeDateTime(2023, 12, 31, 23, 59, 59), 0.001 * OneSecond);
+}
+
+TEST_F(PublisherToolTest, RefusesWhatCannotBePublished)
+{
+    Folder.WriteFile(QStringLiteral("program/a.txt"), "a");
+    Folder.WriteFile(QStringLiteral("odd/back\\slash.txt"), "b");
+    const QStringList cases[] = {
+        {Program, Program + QStringLiteral("/pub")},
+        {QStringLiteral("--date"), QStringLiteral("2024-02-01"), Program, Publication},
+        {Folder.FilePath(QStringLiteral("missing")), Publication},
+        {Folder.FilePath(QStringLiteral("odd")), Publication},
+    };
+    for (const QStringList& arguments : cases) {
+        const TRun run = RunPublisher(arguments);
+        EXPECT_EQ(run.ExitCode, 1) << arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(run.Errors.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(Publication + QStringLiteral("/elencofile.txt")));
+    }
+    EXPECT_EQ(RunPublisher({Program}).ExitCode, 2);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "support/TestUpdateServer.h"
+
+#include <QFile>
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+struct TTestUpdateServer::TImpl
+{
+    std::unique_ptr<httplib::Server> Server;
+    bool Secure = false;
+    int Port = -1;
+    std::thread Thread;
+    mutable std::mutex Lock;
+    std::condition_variable Stopping;
+    bool Stopped = false;
+    QString Folder;
+    std::map<std::string, TTestAnswer> Answers;
+    QStringList Requests;
+    QList<int> ClientPorts;
+
+    void Start();
+    void Stop();
+    void Handle(const httplib::Request& request, httplib::Response& response);
+    void Answer(const TTestAnswer& answer, httplib::Response& response);
+    void ServeFile(const std::string& path, httplib::Response& response);
+    bool Stall(int seconds);
+};
+
+void TTestUpdateServer::TImpl::Start()
+{
+    ASSERT_TRUE(Server->is_valid());
+    Server->set_keep_alive_timeout(1);
+    Server->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        Handle(request, response);
+    });
+    Port = Server->bind_to_any_port("127.0.0.1");
+    ASSERT_GT(Port, 0);
+    Thread = std::thread([this] { Server->listen_after_bind(); });
+    for (int i = 0; i < 500 && !Server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(Server->is_running());
+}
+
+void TTestUpdateServer::TImpl::Stop()
+{
+    {
+        std::lock_guard guard(Lock);
+        Stopped = true;
+    }
+    Stopping.notify_all();
+    Server->stop();
+    if (Thread.joinable())
+        Thread.join();
+}
+
+void TTestUpdateServer::TImpl::Handle(const httplib::Request& request, httplib::Response& response)
+{
+    TTestAnswer answer;
+    bool chosen = false;
+    {
+        std::lock_guard guard(Lock);
+        Requests << QString::fromStdString(request.path + ' ' +
+                                           request.get_header_value("User-Agent"));
+        ClientPorts << request.remote_port;
+        const auto found = Answers.find(request.path);
+        chosen = found != Answers.end();
+        if (chosen)
+            answer = found->second;
+    }
+    if (chosen)
+        Answer(answer, response);
+    else
+        ServeFile(request.path, response);
+}
+
+void TTestUpdateServer::TImpl::Answer(const TTestAnswer& answer, httplib::Response& response)
+{
+    response.status = answer.Status;
+    if (!answer.Location.isEmpty())
+        response.set_header("Location", answer.Location.toStdString());
+    const std::string body = answer.Body.toStdString();
+    if (answer.DeclaredLength < 0 && answer.StallSeconds == 0) {
+        response.set_content(body, "application/octet-stream");
+        return;
+    }
+    const size_t length = answer.DeclaredLength < 0 ? body.size() : size_t(answer.DeclaredLength);
+    const int stall = answer.StallSeconds;
+    response.set_content_provider(
+        length, "application/octet-stream",
+        [this, body, stall](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= body.size())
+                return false; // more was promised than there is: drop the connection
+            if (stall > 0 && offset == 0) {
+                sink.write(body.data(), body.size() / 2);
+                return Stall(stall);
+            }
+            sink.write(body.data() + offset, body.size() - offset);
+            return true;
+        });
+}
+
+bool TTestUpdateServer::TImpl::Stall(int seconds)
+{
+    std::unique_lock guard(Lock);
+    Stopping.wait_for(guard, std::chrono::seconds(seconds), [this] { return Stopped; });
+    return !Stopped;
+}
+
+void TTestUpdateServer::TImpl::ServeFile(const std::string& path, httplib::Response& response)
+{
+    QString folder;
+    {
+        std::lock_guard guard(Lock);
+        folder = Folder;
+    }
+    const QString name = QString::fromStdString(path);
+    QFile file(folder + name);
+    if (folder.isEmpty() || name.contains(QLatin1String("..")) || !file.open(QIODevice::ReadOnly)) {
+        response.status = 404;
+        response.set_content("<html><body><h1>404 Not Found</h1></body></html>", "text/html");
+        return;
+    }
+    response.set_content(file.readAll().toStdString(), "application/octet-stream");
+}
+
+TTestUpdateServer::TTestUpdateServer() : FImpl(std::make_unique<TImpl>())
+{
+    FImpl->Server = std::make_unique<httplib::Server>();
+    FImpl->Start();
+}
+
+TTestUpdateServer::TTestUpdateServer(const QString& certFile, const QString& keyFile)
+    : FImpl(std::make_unique<TImpl>())
+{
+    FImpl->Server = std::make_unique<httplib::SSLServer>(certFile.toLocal8Bit().constData(),
+                                                         keyFile.toLocal8Bit().constData());
+    FImpl->Secure = true;
+    FImpl->Start();
+}
+
+TTestUpdateServer::~TTestUpdateServer()
+{
+    FImpl->Stop();
+}
+
+int TTestUpdateServer::Port() const
+{
+    return FImpl->Port;
+}
+
+QString TTestUpdateServer::BaseUrl() const
+{
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(FImpl->Secure ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(FImpl->Port);
+}
+
+void TTestUpdateServer::ServeFolder(const QString& folder)
+{
+    std::lock_guard guard(FImpl->Lock);
+    FImpl->Folder = folder;
+}
+
+void TTestUpdateServer::SetAnswer(const QString& path, const TTestAnswer& answer)
+{
+    std::lock_guard guard(FImpl->Lock);
+    FImpl->Answers[path.toStdString()] = answer;
+}
+
+QStringList TTestUpdateServer::Requests() const
+{
+    std::lock_guard guard(FImpl->Lock);
+    return FImpl->Requests;
+}
+
+QList<int> TTestUpdateServer::ClientPorts() const
+{
+    std::lock_guard guard(FImpl->Lock);
+    return FImpl->ClientPorts;
+}

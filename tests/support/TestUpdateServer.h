@@ -1,0 +1,75 @@
+// An update server on 127.0.0.1 for tests: serves a publication folder and answers chosen
+// paths with chosen faults, over HTTP or HTTPS.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+struct TTestAnswer
+{
+    int Status = 200;
+    QByteArray Body;
+    // A Content-Length above the body's size: the connection closes once the body is out.
+    qint64 DeclaredLength = -1;
+    // Half the body goes out, then nothing for this long (the wait ends early when the
+    // server stops).
+    int StallSeconds = 0;
+    // Sent as Location (for redirects).
+    QByteArray Location;
+
+    static TTestAnswer Page(const QByteArray& body, int status = 200)
+    {
+        TTestAnswer answer;
+        answer.Status = status;
+        answer.Body = body;
+        return answer;
+    }
+    static TTestAnswer Redirect(const QString& location, int status = 302)
+    {
+        TTestAnswer answer;
+        answer.Status = status;
+        answer.Location = location.toUtf8();
+        return answer;
+    }
+    static TTestAnswer CutShort(const QByteArray& body, qint64 declaredLength)
+    {
+        TTestAnswer answer = Page(body);
+        answer.DeclaredLength = declaredLength;
+        return answer;
+    }
+    static TTestAnswer Stalled(const QByteArray& body, int seconds)
+    {
+        TTestAnswer answer = Page(body);
+        answer.StallSeconds = seconds;
+        return answer;
+    }
+};
+
+class TTestUpdateServer
+{
+public:
+    // Plain HTTP.
+    TTestUpdateServer();
+    // HTTPS with the certificate and key in PEM files.
+    TTestUpdateServer(const QString& certFile, const QString& keyFile);
+    ~TTestUpdateServer();
+
+    int Port() const;
+    // "http://127.0.0.1:port" or "https://127.0.0.1:port", without a trailing slash.
+    QString BaseUrl() const;
+    // Paths without a chosen answer are served from this folder (percent-decoded).
+    void ServeFolder(const QString& folder);
+    void SetAnswer(const QString& path, const TTestAnswer& answer);
+    // One entry per request: the path, a blank, the user agent.
+    QStringList Requests() const;
+    // The client's port of each request: equal ports mean one reused connection.
+    QList<int> ClientPorts() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
