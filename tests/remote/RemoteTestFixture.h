@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config/ConfigFixture.h"
+#include "config/ConfigParameters.h"
 
 #include <QByteArray>
 #include <QString>
