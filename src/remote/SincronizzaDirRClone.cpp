@@ -4,6 +4,7 @@
 #include "log/DebugTrace.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SystemInfo.h"
 #include "remote/CloudDir.h"
 #include "remote/RCloneScript.h"
@@ -12,7 +13,6 @@
 #include "util/EliminaFileVecchi.h"
 #include "util/FindFile.h"
 #include "util/IOUtils.h"
-#include "util/KvrDirectory.h"
 #include "util/ShellExecute.h"
 #include "util/TextCodec.h"
 #include "util/TextUtils.h"
@@ -31,9 +31,23 @@ namespace {
 constexpr int HiddenWindow = 0;
 constexpr double ResultFilesMaxAgeDays = 0.5;
 
+const QLatin1String SyncFolder("Palvorex/RemoteServerDir");
+const QLatin1String ListingFolder("Palvorex/KvrLauncher");
+
+QString TempFolder()
+{
+    QString temp = ExpandPathMacros(QStringLiteral("%TEMP%"));
+    return temp.endsWith(QLatin1Char('/')) ? temp.chopped(1) : temp;
+}
+
+QString UnderTemp(QLatin1String folder)
+{
+    return TempFolder() + QLatin1Char('/') + folder + QLatin1Char('/');
+}
+
 QString ScriptFolder()
 {
-    return ExpandPathMacros(QStringLiteral("%TEMP%/Palvorex/RemoteServerDir/"));
+    return UnderTemp(SyncFolder);
 }
 
 // The process id tells two running programs apart, as the window handle does elsewhere.
@@ -94,10 +108,15 @@ void RemoveResultFiles(const QString& script)
 }
 
 // UTF-8 with LF line ends: the shell would take a CR for part of the last word of a line,
-// so the text files writer of the file layer (CR LF) does not fit here.
-bool WriteScript(const QString& path, const QString& text)
+// so the text files writer of the file layer (CR LF) does not fit here. The folder is this
+// user's alone, because the script carries the deciphered parameters and whoever could
+// replace it or its status file would choose what runs and what the result says.
+bool WriteScript(QLatin1String folder, const QString& path, const QString& text)
 {
-    TKvrDirectory::ForceDirectories(FolderOfPath(path));
+    if (!MakePrivateFolder(TempFolder(), folder)) {
+        DebugTrace(QStringLiteral("** Cartella non riservata all'utente: ") + UnderTemp(folder));
+        return false;
+    }
     const QByteArray bytes = text.toUtf8();
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
@@ -111,7 +130,7 @@ bool WriteScript(const QString& path, const QString& text)
 int WriteSyncScript(const TRCloneCommand& command, QStringList& messages)
 {
     RemoveResultFiles(command.ScriptPath);
-    WriteScript(command.ScriptPath, SyncScriptText(command));
+    WriteScript(SyncFolder, command.ScriptPath, SyncScriptText(command));
     if (PlatformFileExists(command.ScriptPath))
         return SincroOk;
     AddMessage(messages, "Il file batch \"%s\" non è stato creato.", command.ScriptPath);
@@ -159,7 +178,7 @@ struct TListingFiles
 
 TListingFiles ListingFiles()
 {
-    const QString prefix = ExpandPathMacros(QStringLiteral("%TEMP%/Palvorex/KvrLauncher/RClone")) +
+    const QString prefix = UnderTemp(ListingFolder) + QStringLiteral("RClone") +
                            FormatDateTime(QStringLiteral("yyyymmdd_hhnnss"), Now());
     return {prefix + QStringLiteral("_batch_rclone.sh"), prefix + QStringLiteral("_rclone.txt")};
 }
@@ -209,7 +228,7 @@ TInfoFileListing ListCloudFiles(const QString& rclone, const QString& folder,
 {
     const TListingFiles files = ListingFiles();
     QFile::remove(files.Output); // the listing appends
-    WriteScript(files.Script,
+    WriteScript(ListingFolder, files.Script,
                 ListingScriptText(rclone, folder, parameters, extraLine, files.Output));
     TInfoFileListing listing;
     if (!PlatformFileExists(files.Script)) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 class SincronizzaDirRCloneTest : public TRemoteTest
@@ -205,6 +207,20 @@ TEST_F(SincronizzaDirRCloneTest, ScriptThatCannotBeWrittenIsReported)
                                           QStringLiteral("CloudSincro_")));
     EXPECT_TRUE(Messages.at(0).endsWith(QStringLiteral("_.sh\" non è stato creato.")));
     EXPECT_EQ(Messages.at(1), QStringLiteral("Errore -15 durante ShellExecute()."));
+}
+
+TEST_F(SincronizzaDirRCloneTest, ScriptsAreWrittenOnlyWhereNoOtherUserCanReachThem)
+{
+    UseFakeRClone("exit 0\n");
+    ASSERT_EQ(Run(QString(), Source(), Remote()), 0);
+    EXPECT_EQ(QFile::permissions(ScriptFolder()), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadUser |
+                                                      QFile::WriteUser | QFile::ExeUser);
+
+    const QByteArray palvorex = QFile::encodeName(Temp + QStringLiteral("Palvorex"));
+    if (::chown(palvorex.constData(), 65534, 65534) != 0)
+        GTEST_SKIP() << "no right to give a folder to another user";
+    EXPECT_EQ(Run(QString(), Source(), Remote()), SincroScriptNotCreated);
 }
 
 TEST_F(SincronizzaDirRCloneTest, ResultFilesOlderThanHalfADayAreRemovedByTheNextRun)
