@@ -129,10 +129,12 @@ bool WriteScript(QLatin1String folder, const QString& path, const QString& text)
 
 int WriteSyncScript(const TRCloneCommand& command, QStringList& messages)
 {
-    RemoveResultFiles(command.ScriptPath);
-    WriteScript(SyncFolder, command.ScriptPath, SyncScriptText(command));
-    if (PlatformFileExists(command.ScriptPath))
+    // A script already there is run only when this run wrote it.
+    if (WriteScript(SyncFolder, command.ScriptPath, SyncScriptText(command)) &&
+        PlatformFileExists(command.ScriptPath)) {
+        RemoveResultFiles(command.ScriptPath);
         return SincroOk;
+    }
     AddMessage(messages, "Il file batch \"%s\" non è stato creato.", command.ScriptPath);
     return SincroScriptNotCreated;
 }
@@ -227,16 +229,18 @@ TInfoFileListing ListCloudFiles(const QString& rclone, const QString& folder,
                                 const QString& parameters, const QString& extraLine)
 {
     const TListingFiles files = ListingFiles();
-    QFile::remove(files.Output); // the listing appends
-    WriteScript(ListingFolder, files.Script,
-                ListingScriptText(rclone, folder, parameters, extraLine, files.Output));
+    const bool written =
+        WriteScript(ListingFolder, files.Script,
+                    ListingScriptText(rclone, folder, parameters, extraLine, files.Output)) &&
+        PlatformFileExists(files.Script);
     TInfoFileListing listing;
-    if (!PlatformFileExists(files.Script)) {
+    if (!written) {
         listing.Code = SincroListingScriptNotCreated;
         AddMessage(listing.Messages, "Il comando per la copia da cloud \"%s\" non è stato creato",
                    files.Script);
         return listing;
     }
+    QFile::remove(files.Output); // the listing appends
     listing = RunListing(files);
     QFile::remove(files.Script);
     return listing;

@@ -217,10 +217,17 @@ TEST_F(SincronizzaDirRCloneTest, ScriptsAreWrittenOnlyWhereNoOtherUserCanReachTh
                                                       QFile::ExeOwner | QFile::ReadUser |
                                                       QFile::WriteUser | QFile::ExeUser);
 
+    // Another user's folder, with a script of theirs where this run's would go.
+    const QString marker = Folder.FilePath(QStringLiteral("planted-ran"));
+    Folder.WriteFile(QStringLiteral("tmp/Palvorex/RemoteServerDir/CloudSincro_20240305_140709_") +
+                         QString::number(QCoreApplication::applicationPid()) +
+                         QStringLiteral("_.sh"),
+                     "touch '" + QFile::encodeName(marker) + "'\n");
     const QByteArray palvorex = QFile::encodeName(Temp + QStringLiteral("Palvorex"));
     if (::chown(palvorex.constData(), 65534, 65534) != 0)
         GTEST_SKIP() << "no right to give a folder to another user";
     EXPECT_EQ(Run(QString(), Source(), Remote()), SincroScriptNotCreated);
+    EXPECT_FALSE(QFile::exists(marker));
 }
 
 TEST_F(SincronizzaDirRCloneTest, ResultFilesOlderThanHalfADayAreRemovedByTheNextRun)
