@@ -39,6 +39,18 @@ void SyncQuietly(const QString& serverDir, const QString& remoteServerDir,
 
 } // namespace
 
+QString ElencoFileHint()
+{
+    return _("Aggiorna l'elenco dei file con data e ora disponibili. \r\nServe per velocizzare "
+             "l'avvio dei client.");
+}
+
+QString SyncRemoteServerDirHint()
+{
+    return _("Esegue un \"sync\" tra ServerDir e RemoteServerDir.\r\nQuesto comando elimina "
+             "dalla RemoteServerDir ogni file che ora non è presente in ServerDir.");
+}
+
 void actElencoFileExecute(QString& serverDir, const TRemoteActionView& view)
 {
     const TBusyCursorScope busy;

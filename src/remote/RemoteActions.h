@@ -16,6 +16,10 @@ struct TRemoteActionView
     std::function<void()> ProcessMessages;
 };
 
+// The hints of the two actions, translated.
+QString ElencoFileHint();
+QString SyncRemoteServerDirHint();
+
 // "Elenco file": rebuilds ElencoFileDisponibili.txt of ServerDir, resolved again into serverDir.
 void actElencoFileExecute(QString& serverDir, const TRemoteActionView& view);
 

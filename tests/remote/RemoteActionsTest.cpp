@@ -57,6 +57,15 @@ TEST_F(RemoteActionsTest, ListActionRebuildsTheListOfServerDirResolvedAgain)
     EXPECT_TRUE(QFile::exists(Server + QStringLiteral("ElencoFileDisponibili.txt")));
 }
 
+TEST(RemoteActionHints, TextsOfTheActions)
+{
+    EXPECT_EQ(ElencoFileHint(), QStringLiteral("Aggiorna l'elenco dei file con data e ora "
+                                               "disponibili. \r\nServe per velocizzare l'avvio "
+                                               "dei client."));
+    EXPECT_TRUE(SyncRemoteServerDirHint().startsWith(
+        QStringLiteral("Esegue un \"sync\" tra ServerDir e RemoteServerDir.\r\nQuesto")));
+}
+
 TEST_F(RemoteActionsTest, ListActionThatWritesNothingShowsOnlyItsFirstLine)
 {
     QString serverDir = Server;
