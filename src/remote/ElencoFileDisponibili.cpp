@@ -6,10 +6,10 @@
 #include "platform/FileTimes.h"
 #include "platform/SystemInfo.h"
 #include "remote/SincronizzaDirRClone.h"
+#include "remote/WholeFile.h"
 #include "util/FindFile.h"
 #include "util/IOUtils.h"
 #include "util/KvrDirectory.h"
-#include "util/KvrFile.h"
 #include "util/TextCodec.h"
 #include "util/TextUtils.h"
 
@@ -130,8 +130,7 @@ void CopyToRemote(const QString& folder)
 bool SaveList(const QString& folder, const QStringList& lines)
 {
     try {
-        return TKvrFile::WriteAllText(folder + ElencoFileName, lines.join(QStringLiteral("\r\n")),
-                                      {TOptionsWriteText::Overwrite}, TTextEncoding::Ansi);
+        return WriteWholeFile(folder + ElencoFileName, ElencoFileBytes(lines));
     } catch (...) {
         return false;
     }

@@ -9,6 +9,7 @@
 #include "remote/CloudDir.h"
 #include "remote/RCloneScript.h"
 #include "remote/RCloneVerify.h"
+#include "remote/WholeFile.h"
 #include "util/DateFormat.h"
 #include "util/EliminaFileVecchi.h"
 #include "util/FindFile.h"
@@ -21,7 +22,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <optional>
@@ -107,8 +107,8 @@ void RemoveResultFiles(const QString& script)
         QFile::remove(file);
 }
 
-// UTF-8 with LF line ends: the shell would take a CR for part of the last word of a line,
-// so the text files writer of the file layer (CR LF) does not fit here. The folder is this
+// UTF-8 with LF line ends: the shell would take a CR for part of the last word of a line.
+// The folder is this
 // user's alone, because the script carries the deciphered parameters and whoever could
 // replace it or its status file would choose what runs and what the result says.
 bool WriteScript(QLatin1String folder, const QString& path, const QString& text)
@@ -117,14 +117,7 @@ bool WriteScript(QLatin1String folder, const QString& path, const QString& text)
         DebugTrace(QStringLiteral("** Cartella non riservata all'utente: ") + UnderTemp(folder));
         return false;
     }
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
-        file.commit())
-        return true;
-    file.cancelWriting();
-    DebugTrace(QStringLiteral("** ") + path + QStringLiteral(": ") + file.errorString());
-    return false;
+    return WriteWholeFile(path, text.toUtf8());
 }
 
 int WriteSyncScript(const TRCloneCommand& command, QStringList& messages)

@@ -5,6 +5,7 @@
 #include "platform/SystemInfo.h"
 #include "support/ScopedMount.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,15 @@ TEST_F(ElencoFileDisponibiliTest, RemoteCopyFailureIsOnlyTraced)
     EXPECT_TRUE(QFile::exists(Folder.FilePath(QStringLiteral("fakebin/rclone.ran"))));
     EXPECT_TRUE(Trace.Contains(
         QStringLiteral("AggiornaElencoFileDisponibili: Errore 3 durante ShellExecute().")));
+}
+
+TEST_F(ElencoFileDisponibiliTest, FailedSaveGivesFalseButTheRemoteCopyIsStillAttempted)
+{
+    QDir().mkpath(ListFile()); // a folder where the list file should go
+    UseFakeRClone("touch \"$0.ran\"\n");
+    WriteConfiguration(ProgramFolder(), {QStringLiteral("RemoteServerDir=gdrive:Bin")});
+    EXPECT_FALSE(AggiornaElencoFileDisponibili(Server));
+    EXPECT_TRUE(QFile::exists(Folder.FilePath(QStringLiteral("fakebin/rclone.ran"))));
 }
 
 } // namespace
