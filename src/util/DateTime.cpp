@@ -8,7 +8,9 @@
 
 namespace {
 
-const qint64 JulianDayOfZeroDate = QDate(1899, 12, 30).toJulianDay();
+// Julian day of 30 December 1899; a constant, so date-times can be built during static
+// initialisation too.
+constexpr qint64 JulianDayOfZeroDate = 2415019;
 constexpr qint64 MSecsPerDayInt = 86400000;
 
 TClock& ClockOverride()

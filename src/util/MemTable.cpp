@@ -71,24 +71,36 @@ void TMemTable::CopyStructureFrom(const TMemTable& other)
     SetFieldDefs(other.FDefs);
 }
 
+TMemTable::TRow TMemTable::ConvertedRow(const TMemTable& other, const TRow& row) const
+{
+    TRow copy(FieldCount());
+    for (int i = 0; i < FieldCount(); ++i) {
+        const int source = other.FieldIndex(FDefs.at(i).Name);
+        if (source >= 0)
+            copy[i] = Coerce(i, row.at(source));
+    }
+    return copy;
+}
+
 void TMemTable::CopyRowsFrom(const TMemTable& other)
 {
-    QList<int> source;
-    for (const TFieldDef& def : FDefs)
-        source << other.FieldIndex(def.Name);
     FRows.clear();
-    for (const TRow& row : other.FRows) {
-        TRow copy(FieldCount());
-        for (int i = 0; i < FieldCount(); ++i) {
-            if (source.at(i) >= 0)
-                copy[i] = Coerce(i, row.at(source.at(i)));
-        }
-        FRows << copy;
-    }
+    for (const TRow& row : other.FRows)
+        FRows << ConvertedRow(other, row);
     FEditing = FAppending = false;
     SetCurrent(FRows.isEmpty() ? -1 : 0);
     if (ControlsEnabled())
         emit RowsReset();
+}
+
+void TMemTable::CopyCurrentRowFrom(const TMemTable& other)
+{
+    const TRow* row = other.CurrentRow();
+    if (row == nullptr)
+        return;
+    Append();
+    FBuffer = ConvertedRow(other, *row);
+    Post();
 }
 
 void TMemTable::EmptyTable()

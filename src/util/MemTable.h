@@ -47,6 +47,8 @@ public:
     void CopyStructureFrom(const TMemTable& other);
     // Replaces the rows by copies of the other's rows, field by field where names match.
     void CopyRowsFrom(const TMemTable& other);
+    // Appends a copy of the other's current row (nothing when it has none) and makes it current.
+    void CopyCurrentRowFrom(const TMemTable& other);
     void EmptyTable();
 
     int RecordCount() const { return static_cast<int>(FRows.size()); }
@@ -96,6 +98,7 @@ private:
 
     int RequireField(const QString& name) const;
     QVariant Coerce(int field, const QVariant& value) const;
+    TRow ConvertedRow(const TMemTable& other, const TRow& row) const;
     const TRow* CurrentRow() const;
     void SetCurrent(int row);
     bool ControlsEnabled() const { return FDisabledCount == 0; }

@@ -99,3 +99,12 @@ TEST(FormatSettings, SystemLocaleAlwaysShowsFourDigitYearsAndNoZone)
     EXPECT_EQ(FormatDateTime(us.ShortDateFormat, value, us), QStringLiteral("3/9/2024"));
     EXPECT_EQ(FormatDateTime(us.LongTimeFormat, value, us), QStringLiteral("08:05:00"));
 }
+
+// Built before main runs, as namespace-scope constants of other files are.
+static const TDateTime StaticDate = EncodeDate(2024, 1, 13);
+
+TEST(DateTime, EncodingWorksDuringStaticInitialisation)
+{
+    EXPECT_EQ(StaticDate, 45304.0);
+    EXPECT_EQ(QDate(1899, 12, 30).toJulianDay(), 2415019);
+}
