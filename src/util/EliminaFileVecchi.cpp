@@ -3,6 +3,7 @@
 #include "config/PathMacros.h"
 #include "log/DebugTrace.h"
 #include "platform/FileTimes.h"
+#include "platform/FolderCursor.h"
 #include "util/DateText.h"
 #include "util/FindFile.h"
 #include "util/IOUtils.h"
@@ -67,12 +68,13 @@ qsizetype CountOf(const TFindFile& search, TEntryKind kind)
 void DeleteOldFiles(const TFindFile& search, TDateTime limit, TCleanup& cleanup)
 {
     const QStringList& entries = search.FileList();
+    TFolderCursor cursor; // the entries of one folder come together
     for (qsizetype at = 0; at < entries.size() && cleanup.Continue; ++at) {
         if (search.KindAt(at) != TEntryKind::File)
             continue;
         // A file removed since the listing has no date and is skipped.
-        if (IsOld(FileLastWriteTime(entries.at(at)), limit) &&
-            ::unlink(QFile::encodeName(entries.at(at)).constData()) == 0)
+        if (IsOld(cursor.RegularFileLastWriteTime(entries.at(at)), limit) &&
+            cursor.RemoveFile(entries.at(at)))
             ++cleanup.Deleted;
         cleanup.CheckTime();
     }
