@@ -17,7 +17,10 @@ TFolderCursor::~TFolderCursor()
 bool TFolderCursor::Enter(const QString& path, QByteArray& name)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
+    // Without its final "/": a trailing slash would make the open follow a link after all.
+    const QString folder = slash < 0    ? QStringLiteral(".")
+                           : slash == 0 ? QStringLiteral("/")
+                                        : path.left(slash);
     name = QFile::encodeName(path.mid(slash + 1));
     if (name.isEmpty())
         return false;
