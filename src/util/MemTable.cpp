@@ -272,10 +272,11 @@ void TMemTable::SortOnFields(const QString& fieldList, bool descending)
     SortOnKeys(keys);
 }
 
-int TMemTable::CompareRows(const TRow& a, const TRow& b, const QList<QPair<int, bool>>& keys) const
+int TMemTable::CompareRows(const TRow& a, const TRow& b, const QList<QPair<int, bool>>& keys,
+                           const TValueComparer& compare) const
 {
     for (const auto& [field, descending] : keys) {
-        const int order = CompareVariants(a.at(field), b.at(field), FDefs.at(field).Kind);
+        const int order = compare(a.at(field), b.at(field), FDefs.at(field).Kind);
         if (order != 0)
             return descending ? -order : order;
     }
@@ -283,6 +284,11 @@ int TMemTable::CompareRows(const TRow& a, const TRow& b, const QList<QPair<int, 
 }
 
 void TMemTable::SortOnKeys(const QList<TSortKey>& keys)
+{
+    SortOnKeys(keys, CompareVariants);
+}
+
+void TMemTable::SortOnKeys(const QList<TSortKey>& keys, const TValueComparer& compare)
 {
     if (FEditing)
         Post();
@@ -292,7 +298,7 @@ void TMemTable::SortOnKeys(const QList<TSortKey>& keys)
     QList<int> order(RecordCount());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareRows(FRows.at(a), FRows.at(b), resolved) < 0;
+        return CompareRows(FRows.at(a), FRows.at(b), resolved, compare) < 0;
     });
     QList<TRow> sorted;
     sorted.reserve(RecordCount());

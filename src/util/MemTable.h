@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 enum class TFieldKind
 {
     Text,
@@ -80,6 +82,10 @@ public:
     // "Stato;DataNew": every field in one direction, texts without regard to case.
     void SortOnFields(const QString& fieldList, bool descending = false);
     void SortOnKeys(const QList<TSortKey>& keys);
+    // The same, with the three-way comparison of two cell values of a field supplied by the
+    // caller (for example the grid's value comparison); the sort stays stable.
+    using TValueComparer = std::function<int(const QVariant&, const QVariant&, TFieldKind)>;
+    void SortOnKeys(const QList<TSortKey>& keys, const TValueComparer& compare);
 
     // While disabled (calls nest), no row signal is sent; enabling again sends one RowsReset,
     // so a view is refreshed once after a bulk fill instead of once per row.
@@ -102,7 +108,8 @@ private:
     const TRow* CurrentRow() const;
     void SetCurrent(int row);
     bool ControlsEnabled() const { return FDisabledCount == 0; }
-    int CompareRows(const TRow& a, const TRow& b, const QList<QPair<int, bool>>& keys) const;
+    int CompareRows(const TRow& a, const TRow& b, const QList<QPair<int, bool>>& keys,
+                    const TValueComparer& compare) const;
 
     QList<TFieldDef> FDefs;
     QList<TRow> FRows;

@@ -55,11 +55,10 @@ QStringList VisibleFiles(const QString& root)
 
 } // namespace
 
-// Runs only as the child of the test below: copies the staged tree over the target.
-TEST(ShellCopyKill, ChildCopies)
+// Run only as the child of the test below (disabled tests are not run otherwise): copies the
+// staged tree over the target.
+TEST(ShellCopyKill, DISABLED_ChildCopies)
 {
-    if (!qEnvironmentVariableIsSet(ChildVariable))
-        GTEST_SKIP() << "started by ShellCopyKill.EveryFileIsOldOrNewAfterAKill";
     const QStringList roots = qEnvironmentVariable(ChildVariable).split(QLatin1Char('\n'));
     ASSERT_EQ(roots.size(), 2);
     std::fputs("copying\n", stdout);
@@ -83,7 +82,8 @@ TEST(ShellCopyKill, EveryFileIsOldOrNewAfterAKill)
         environment.insert(QString::fromLatin1(ChildVariable), staged + QLatin1Char('\n') + target);
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=ShellCopyKill.ChildCopies")});
+                    {QStringLiteral("--gtest_filter=ShellCopyKill.DISABLED_ChildCopies"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
         ASSERT_TRUE(child.waitForStarted());
         // Kill somewhere inside the copy, not while the child is still starting.
         while (!child.readAllStandardOutput().contains("copying") && child.waitForReadyRead(5000)) {
