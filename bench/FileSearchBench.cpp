@@ -14,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -178,6 +179,9 @@ BENCHMARK(DeleteWithFind)->Unit(benchmark::kMillisecond)->Iterations(3);
 class TRatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal, so a saved report stays plain text.
+    TRatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
