@@ -201,6 +201,8 @@ public:
             {"DeleteWithEliminaFileVecchi", "DeleteWithFind"},
         };
         for (const auto& [ours, theirs] : pairs) {
+            if (Ratio(FTimes, ours, theirs) == 0) // one side was filtered out
+                continue;
             std::cout << ours << " / " << theirs << ": wall " << Ratio(FTimes, ours, theirs)
                       << ", processor " << Ratio(FCpu, ours, theirs) << "\n";
         }
