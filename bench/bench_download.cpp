@@ -1,5 +1,4 @@
-// Download driver for bench/bench_download.sh: fetches every "url<TAB>target" line of a list
-// with DownloadFile, one after the other, and prints the wall time it took.
+// Driver of bench_download.sh: DownloadFile for each "url<TAB>target" line of a list, timed.
 #include "net/DownloadFile.h"
 
 #include <QCoreApplication>

@@ -3,14 +3,15 @@
 #include "config/PathMacros.h"
 #include "log/BusyCursor.h"
 #include "log/DebugTrace.h"
-#include "net/ConnectedState.h"
 #include "net/HttpClient.h"
+#include "platform/InternetState.h"
+#include "util/KvrDirectory.h"
+#include "util/KvrFile.h"
 #include "util/TextCodec.h"
 #include "util/TextUtils.h"
 #include "util/Translate.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringConverter>
 
 #include <memory>
@@ -19,15 +20,6 @@ namespace {
 
 const QLatin1String NotFoundMarker("404 Not Found");
 constexpr qint64 SmallBodyLimit = 5120;
-
-// Stand-in for the shared folder check until it joins the core.
-bool FolderExists(const QString& folder, QString& reason)
-{
-    const bool exists = QFileInfo(folder).isDir();
-    reason = SafeFormat(
-        exists ? _("La cartella \"%s\" esiste.") : _("La cartella \"%s\" non esiste."), {folder});
-    return exists;
-}
 
 // Without a byte-order mark the page is in the ANSI code page, where the ASCII marker keeps
 // its bytes: searching them spares decoding every small file.
@@ -96,7 +88,7 @@ void TDownload::Run()
 
 void TDownload::CheckConnection()
 {
-    if (!FOk || NetIsConnected())
+    if (!FOk || IsInternetConnected())
         return;
     FStatus = -2;
     FMessage = _("Non c'è connessione a internet");
@@ -108,8 +100,8 @@ void TDownload::RemoveOldTarget()
     if (!FOk)
         return;
     FTarget = ExpandPathMacros(FTarget);
-    if (QFileInfo(FTarget).isFile()) {
-        QFile::remove(FTarget);
+    if (TKvrFile::Exists(FTarget)) {
+        TKvrFile::DeleteFile(FTarget);
         Trace(QStringLiteral("Eliminato file che deve essere sovrascritto \"%1\"").arg(FTarget));
     }
 }
@@ -121,7 +113,7 @@ void TDownload::CheckTargetFolder()
     const qsizetype slash = FTarget.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return;
-    if (!FolderExists(FTarget.left(slash + 1), FMessage)) {
+    if (!TKvrDirectory::ExistsEx(FTarget.left(slash + 1), FMessage)) {
         FStatus = -3;
         FOk = false;
     }
@@ -188,8 +180,7 @@ void TDownload::CheckNotFoundPage()
 {
     if (!FOk)
         return;
-    const qint64 size = QFileInfo(FTarget).size();
-    if (size >= SmallBodyLimit)
+    if (TKvrFile::GetFileSize(FTarget) >= SmallBodyLimit)
         return;
     QFile file(FTarget);
     if (!file.open(QIODevice::ReadOnly))
@@ -202,7 +193,7 @@ void TDownload::CheckNotFoundPage()
 
 void TDownload::Finish()
 {
-    if (FOk && !QFileInfo(FTarget).isFile()) {
+    if (FOk && !TKvrFile::Exists(FTarget)) {
         FStatus = -4;
         FMessage = _("File non scaricato");
         FOk = false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -29,8 +30,34 @@ public:
         curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     }
-    ~TSharedCache() { curl_share_cleanup(FShare); }
+    ~TSharedCache()
+    {
+        for (CURL* handle : FIdle)
+            curl_easy_cleanup(handle);
+        curl_share_cleanup(FShare);
+    }
     CURLSH* Handle() const { return FShare; }
+
+    // A handle keeps its own transfer machinery between uses, so clients borrow rather than
+    // build one each time.
+    CURL* Borrow()
+    {
+        std::lock_guard guard(FIdleLock);
+        if (FIdle.empty())
+            return curl_easy_init();
+        CURL* handle = FIdle.back();
+        FIdle.pop_back();
+        return handle;
+    }
+    void GiveBack(CURL* handle)
+    {
+        curl_easy_reset(handle);
+        std::lock_guard guard(FIdleLock);
+        if (FIdle.size() < MaxIdle)
+            FIdle.push_back(handle);
+        else
+            curl_easy_cleanup(handle);
+    }
 
 private:
     static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
@@ -42,14 +69,17 @@ private:
         static_cast<TSharedCache*>(self)->FLocks.at(data).unlock();
     }
 
+    static constexpr size_t MaxIdle = 4;
     CURLSH* FShare = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> FLocks;
+    std::mutex FIdleLock;
+    std::vector<CURL*> FIdle;
 };
 
-CURLSH* SharedCache()
+TSharedCache& Shared()
 {
     static TSharedCache cache;
-    return cache.Handle();
+    return cache;
 }
 
 // Answers that leave out the reason phrase still name it, so callers can recognise them.
@@ -183,10 +213,10 @@ QByteArray ExtraTrustBundle(const TDownloadOptions& options)
 
 struct THttpClient::TCurl
 {
-    CURL* Handle = curl_easy_init();
+    CURL* Handle = Shared().Borrow();
     std::array<char, CURL_ERROR_SIZE> ErrorBuffer{};
 
-    ~TCurl() { curl_easy_cleanup(Handle); }
+    ~TCurl() { Shared().GiveBack(Handle); }
 
     template <typename T> void Set(CURLoption option, T value)
     {
@@ -194,6 +224,9 @@ struct THttpClient::TCurl
     }
 
     void Prepare(const QByteArray& url, const QByteArray& userAgent, TTransfer& transfer);
+    void SetRequest(const QByteArray& url, const QByteArray& userAgent,
+                    const TDownloadOptions& options);
+    void SetCallbacks(TTransfer& transfer);
     void SetTrust(const TDownloadOptions& options);
     QString FailureText(CURLcode code, const TTransfer& transfer) const;
 };
@@ -205,9 +238,17 @@ void THttpClient::TCurl::Prepare(const QByteArray& url, const QByteArray& userAg
     ErrorBuffer.fill('\0');
     const TDownloadOptions options = DownloadOptions();
     transfer.ReceiveTimeout = std::chrono::seconds(options.ReceiveTimeoutSeconds);
+    SetRequest(url, userAgent, options);
+    SetCallbacks(transfer);
+    SetTrust(options);
+}
+
+void THttpClient::TCurl::SetRequest(const QByteArray& url, const QByteArray& userAgent,
+                                    const TDownloadOptions& options)
+{
     Set(CURLOPT_URL, url.constData());
     Set(CURLOPT_USERAGENT, userAgent.constData());
-    Set(CURLOPT_SHARE, SharedCache());
+    Set(CURLOPT_SHARE, Shared().Handle());
     Set(CURLOPT_NOSIGNAL, 1L);
     Set(CURLOPT_ERRORBUFFER, ErrorBuffer.data());
     Set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -217,6 +258,10 @@ void THttpClient::TCurl::Prepare(const QByteArray& url, const QByteArray& userAg
     // One protocol everywhere keeps the status line, reason phrase included.
     Set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     Set(CURLOPT_CONNECTTIMEOUT, long(options.ConnectTimeoutSeconds));
+}
+
+void THttpClient::TCurl::SetCallbacks(TTransfer& transfer)
+{
     Set(CURLOPT_HEADERFUNCTION, &OnHeader);
     Set(CURLOPT_HEADERDATA, &transfer);
     Set(CURLOPT_WRITEFUNCTION, &OnBody);
@@ -226,7 +271,6 @@ void THttpClient::TCurl::Prepare(const QByteArray& url, const QByteArray& userAg
     Set(CURLOPT_NOPROGRESS, 0L);
     Set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
     Set(CURLOPT_XFERINFODATA, &transfer);
-    SetTrust(options);
 }
 
 void THttpClient::TCurl::SetTrust(const TDownloadOptions& options)

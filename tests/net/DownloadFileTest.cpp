@@ -48,6 +48,8 @@ protected:
 
 TEST_F(DownloadFileTest, EmptyAddressOrTargetAttemptsNothing)
 {
+    // Offline: were the connection asked, the answer would be -2.
+    TScopedConnected offline(false);
     const QString url = PlainUrl("/a");
     for (const auto& [address, target] : {std::pair{QString(), Target}, std::pair{url, QString()},
                                           std::pair{QString(), QString()}}) {
@@ -55,7 +57,6 @@ TEST_F(DownloadFileTest, EmptyAddressOrTargetAttemptsNothing)
         EXPECT_EQ(outcome.Status, -1);
         EXPECT_EQ(outcome.Message, QString());
     }
-    EXPECT_EQ(Connected.Questions(), 0);
     EXPECT_TRUE(Plain.Requests().isEmpty());
 }
 
@@ -116,6 +117,17 @@ TEST_F(DownloadFileTest, FullDiskLeavesNoPartialFile)
     EXPECT_TRUE(outcome.Message.startsWith(QLatin1String("Errore durante download. ")))
         << outcome.Message.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(DownloadFileTest, FileRemovedDuringTheTransferIsNotDownloaded)
+{
+    // Another program removes the new file while the body is still arriving.
+    TTestAnswer answer = TTestAnswer::Page("body");
+    answer.OnRequest = [target = Target] { QFile::remove(target); };
+    Plain.SetAnswer(QStringLiteral("/a"), answer);
+    const TOutcome outcome = Download(PlainUrl("/a"), Target);
+    EXPECT_EQ(outcome.Status, -4);
+    EXPECT_EQ(outcome.Message, QStringLiteral("File non scaricato"));
 }
 
 TEST_F(DownloadFileTest, EmptyBodyIsASuccess)

@@ -3,6 +3,7 @@
 #include "NetTestSupport.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnvironment.h"
+#include "support/TestSilentServer.h"
 #include "support/TestUpdateServer.h"
 
 #include <QBuffer>
@@ -209,6 +210,39 @@ TEST_F(HttpClientTest, BodyCutShortOrStalledFails)
     EXPECT_FALSE(stalled.Result.Ok);
     EXPECT_EQ(stalled.Result.ErrorText,
               QStringLiteral("Timeout was reached: no data received for 1 seconds"));
+}
+
+TEST_F(HttpClientTest, OnlyHttpAndHttpsAreFetched)
+{
+    const QString local = Folder.WriteFile(QStringLiteral("secret.txt"), "local secret");
+    TTestUpdateServer server;
+    server.SetAnswer(QStringLiteral("/hop"),
+                     TTestAnswer::Redirect(QStringLiteral("file://") + local));
+    for (const QString& url : {QStringLiteral("file://") + local,
+                               QStringLiteral("ftp://127.0.0.1:%1/a").arg(server.Port()),
+                               server.BaseUrl() + QStringLiteral("/hop")}) {
+        const TFetch fetch = Fetch(url);
+        EXPECT_FALSE(fetch.Result.Ok) << url.toStdString();
+        EXPECT_TRUE(fetch.Body.isEmpty()) << url.toStdString();
+    }
+}
+
+TEST_F(HttpClientTest, SilentServerRunsIntoTheTimeouts)
+{
+    TDownloadOptions options = TScopedDownloadOptions::Quick();
+    options.ConnectTimeoutSeconds = 1;
+    TScopedDownloadOptions scoped(options);
+    TTestSilentServer silent;
+    // Plain: the connection stands, the answer never comes.
+    const TFetch plain = Fetch(QStringLiteral("http://127.0.0.1:%1/a").arg(silent.Port()));
+    EXPECT_FALSE(plain.Result.Ok);
+    EXPECT_EQ(plain.Result.ErrorText,
+              QStringLiteral("Timeout was reached: no data received for 1 seconds"));
+    // Secure: the handshake never ends, which the connect time-out covers.
+    const TFetch secure = Fetch(QStringLiteral("https://127.0.0.1:%1/a").arg(silent.Port()));
+    EXPECT_FALSE(secure.Result.Ok);
+    EXPECT_TRUE(secure.Result.ErrorText.contains(QLatin1String("time"), Qt::CaseInsensitive))
+        << secure.Result.ErrorText.toStdString();
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 // Scoped settings shared by the download tests.
 #pragma once
 
-#include "net/ConnectedState.h"
 #include "net/DownloadOptions.h"
+#include "platform/InternetState.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -65,22 +65,12 @@ private:
     TScopedEnv FNoProxy;
 };
 
-// The machine's connected state as the test chooses; counts the questions.
+// The machine's connected state as the test chooses.
 class TScopedConnected
 {
 public:
-    explicit TScopedConnected(bool connected)
-    {
-        SetNetConnectedOverride([this, connected] {
-            ++FQuestions;
-            return connected;
-        });
-    }
-    ~TScopedConnected() { SetNetConnectedOverride({}); }
-    int Questions() const { return FQuestions; }
-
-private:
-    int FQuestions = 0;
+    explicit TScopedConnected(bool connected) { SetInternetConnectedForTesting(connected); }
+    ~TScopedConnected() { SetInternetConnectedForTesting(std::nullopt); }
 };
 
 inline QByteArray ReadFile(const QString& path)

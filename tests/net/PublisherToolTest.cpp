@@ -26,9 +26,10 @@ struct TRun
     QString Errors;
 };
 
-TRun RunPublisher(const QStringList& arguments)
+TRun RunPublisher(const QStringList& arguments, const QString& workingFolder = QString())
 {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
     process.start(PublisherProgram, arguments);
     TRun run;
     if (!process.waitForFinished(60000))
@@ -38,10 +39,10 @@ TRun RunPublisher(const QStringList& arguments)
     return run;
 }
 
-QByteArray SampleBytes(int size, int seed)
+QByteArray SampleBytes(int size, int variant)
 {
     QByteArray bytes(size, '\0');
-    quint32 x = quint32(seed) * 2654435761u + 1u;
+    quint32 x = quint32(variant) * 2654435761u + 1u;
     for (char& c : bytes) {
         x = x * 1664525u + 1013904223u;
         c = char(x >> 24);
@@ -124,6 +125,16 @@ TEST_F(PublisherToolTest, PublishedTimeIsTheFilesTimeInWholeSeconds)
     table.First();
     EXPECT_NEAR(table.Value(UpdateRow::DataNew).toDouble(),
                 EncodeDateTime(2023, 12, 31, 23, 59, 59), 0.001 * OneSecond);
+}
+
+TEST_F(PublisherToolTest, FoldersMayBeGivenRelativeToTheWorkingFolder)
+{
+    Folder.WriteFile(QStringLiteral("program/sub/a.txt"), "a");
+    const TRun run = RunPublisher(
+        {QStringLiteral("program"), QStringLiteral("www/clienti/demo/bin")}, Folder.Path());
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    EXPECT_TRUE(QFile::exists(Publication + QStringLiteral("/sub/a.txt.gzip")));
+    EXPECT_TRUE(ReadFile(Publication + QStringLiteral("/elencofile.txt")).contains("sub\\a.txt"));
 }
 
 TEST_F(PublisherToolTest, RefusesWhatCannotBePublished)

@@ -1,5 +1,4 @@
-// Certificates made at test time: a test authority, server certificates of every faulty kind,
-// and revocation lists.
+// Certificates made at test time: a test authority, faulty server certificates, revocation lists.
 #pragma once
 
 #include <QString>

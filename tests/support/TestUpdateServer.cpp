@@ -75,6 +75,8 @@ void TTestUpdateServer::TImpl::Handle(const httplib::Request& request, httplib::
         if (chosen)
             answer = found->second;
     }
+    if (chosen && answer.OnRequest)
+        answer.OnRequest();
     if (chosen)
         Answer(answer, response);
     else

@@ -1,5 +1,4 @@
-// An update server on 127.0.0.1 for tests: serves a publication folder and answers chosen
-// paths with chosen faults, over HTTP or HTTPS.
+// A test update server on 127.0.0.1 (HTTP or HTTPS): a publication folder plus chosen faults.
 #pragma once
 
 #include <QByteArray>
@@ -7,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 struct TTestAnswer
@@ -20,6 +20,8 @@ struct TTestAnswer
     int StallSeconds = 0;
     // Sent as Location (for redirects).
     QByteArray Location;
+    // Runs on the server's thread before the answer goes out.
+    std::function<void()> OnRequest;
 
     static TTestAnswer Page(const QByteArray& body, int status = 200)
     {

@@ -38,9 +38,10 @@ QString FieldText(const QString& text)
 QStringList ProgramFiles(const QString& folder)
 {
     QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+    // Absolute on both sides: relativeFilePath leaves a relative name as it is.
+    const QDir root(QFileInfo(folder).absoluteFilePath());
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    const QDir root(folder);
     while (it.hasNext())
         names << root.relativeFilePath(it.next());
     std::sort(names.begin(), names.end());

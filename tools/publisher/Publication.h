@@ -1,5 +1,4 @@
-// A publication: the gzip copy of every file of a program folder and the manifest that lists
-// them with their dates, times and digests.
+// A publication: the gzip copy of every file of a program folder, and the manifest listing them.
 #pragma once
 
 #include "util/DateTime.h"

@@ -1,0 +1,83 @@
+// Update-run driver for bench/bench_update_run.sh: reads the published list and runs the update
+// of a prepared folder, then prints the wall seconds the run took.
+#include "app/UpdateWorkflow.h"
+#include "log/DebugTrace.h"
+#include "platform/SystemInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <chrono>
+
+namespace {
+
+// The run reports nothing here; the benchmark is about the transfer and the checks.
+class TSilentScreen : public IUpdateScreen
+{
+public:
+    void Show(const QString& text) override { Lines << text; }
+    void Log(const QString&) override {}
+    bool AskYesNo(const QString&) override { return true; }
+    void Warn(const QString& text) override { Lines << text; }
+    void AbilitaAzioni(bool) override {}
+    void EnableReadAction() override {}
+    void ShowGrid(bool) override {}
+    void RepaintGrid() override {}
+    void SetPublication(const QString&, const QString&) override {}
+    void ShowProgress(int, int, const QString&) override {}
+    void ProcessMessages() override {}
+    void ExecuteListAction() override {}
+
+    QStringList Lines;
+};
+
+bool WriteConfiguration(const QString& folder, const QStringList& lines)
+{
+    QFile file(folder + QStringLiteral("/KvrConfigurazione.ini"));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write("[palvorex_connect]\r\n" + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    if (app.arguments().size() != 3) {
+        QTextStream(stderr) << "usage: bench_update_run <work folder> <server base address>\n";
+        return 2;
+    }
+    const QString work = app.arguments().at(1);
+    const QString serverDir = work + QStringLiteral("/server/");
+    QDir().mkpath(work + QStringLiteral("/bin"));
+    QDir().mkpath(work + QStringLiteral("/server.old-1")); // a backup of today
+    SetProgramPathForTesting(work + QStringLiteral("/bin/covastro"));
+    WriteConfiguration(work + QStringLiteral("/bin"),
+                       {QStringLiteral("KVRLauncher_ServerDir=") + serverDir,
+                        QStringLiteral("UrlServerAggiornamenti=") + app.arguments().at(2)});
+    WriteConfiguration(serverDir, {QStringLiteral("CartellaAggiornamenti=bench")});
+    SetTraceSink([](const QString&) {});
+
+    TWorkingState state;
+    state.CartellaAggiornamenti = QStringLiteral("bench");
+    state.UpdateServerBaseUrl = ConfiguredUpdateServerBaseUrl();
+    state.CartellaPalvorexUPDLZ = work + QStringLiteral("/staging/LZ");
+    state.CartellaPalvorexUPD = work + QStringLiteral("/staging/UPD");
+    TSilentScreen screen;
+    TUpdateWorkflow workflow(state, screen);
+    const auto start = std::chrono::steady_clock::now();
+    workflow.LeggiSito();
+    workflow.EseguiAggiornamento();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (!screen.Lines.filter(QStringLiteral("Aggiornati ")).isEmpty()) {
+        out << took.count() << Qt::endl;
+        return 0;
+    }
+    QTextStream(stderr) << screen.Lines.join(QLatin1Char('\n')) << Qt::endl;
+    return 1;
+}

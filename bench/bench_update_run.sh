@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A whole update run (read of the list, 1,000 files of 4 KB and 20 files of 10 MB fetched over
+# HTTPS from a local nginx, decompressed, checked, installed) beside a shell pipeline that
+# fetches the same gzip copies with one curl, decompresses them with gzip -d and digests them
+# with md5sum, in the same run.
+# Usage: bench/bench_update_run.sh [build folder configured with -DCOVASTRO_BUILD_BENCH=ON]
+set -euo pipefail
+build=$(realpath "${1:-build-bench}")
+driver="$build/bench/bench_update_run"
+publisher="$build/tools/publisher/covastro-publisher"
+source "$(dirname "$0")/lib/https-nginx.sh"
+for program in "$driver" "$publisher"; do
+    [ -x "$program" ] || { echo "missing $program: build with -DCOVASTRO_BUILD_BENCH=ON" >&2; exit 2; }
+done
+rounds=${ROUNDS:-3}
+
+work=$(mktemp -d /tmp/covastro-bench-run.XXXXXX)
+nginx_pid=
+cleanup() {
+    [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+    case "$work" in /tmp/covastro-bench-run.*) rm -rf "$work" ;; esac
+}
+trap cleanup EXIT
+cd "$work"
+
+# The vendor's program: small files and large ones, half-compressible like real programs.
+mkdir -p vendor/small vendor/large www/clienti/bench/bin
+for i in $(seq -w 0 999); do
+    { head -c 2048 /dev/urandom; head -c 2048 /dev/zero; } > "vendor/small/f$i.dll"
+done
+for i in $(seq -w 0 19); do
+    { head -c $((5 * 1024 * 1024)) /dev/urandom; head -c $((5 * 1024 * 1024)) /dev/zero; } \
+        > "vendor/large/g$i.dll"
+done
+"$publisher" --note bench "$work/vendor" "$work/www/clienti/bench/bin" > /dev/null
+start_https_nginx "$work"
+
+: > baseline.curl
+while IFS= read -r name; do
+    printf 'url = "%s/clienti/bench/bin/%s.gzip"\noutput = "%s/base/%s.gz"\n' \
+        "$base" "${name//\\//}" "$work" "${name//\\//}" >> baseline.curl
+done < <(tail -n +2 www/clienti/bench/bin/elencofile.txt | cut -f1 | tr -d '\r' | sed 's/^\xEF\xBB\xBF//')
+
+baseline() {
+    rm -rf base && mkdir -p base/small base/large
+    curl -s --fail -K baseline.curl
+    gzip -d -f base/small/*.gz base/large/*.gz
+    md5sum base/small/* base/large/* > /dev/null
+}
+ours() {
+    rm -rf server staging server.old-1 && mkdir -p server
+    "$driver" "$work" "$base"
+}
+
+run_ours=(); run_base=()
+for _ in $(seq "$rounds"); do
+    run_base+=("$(seconds baseline)")
+    run_ours+=("$(seconds ours)")
+    cmp -s server/large/g07.dll vendor/large/g07.dll && cmp -s server/small/f500.dll vendor/small/f500.dll \
+        || { echo "installed files differ" >&2; exit 1; }
+done
+echo "best of $rounds rounds, wall time of each side as a whole:"
+awk -v a="$(best "${run_ours[@]}")" -v b="$(best "${run_base[@]}")" \
+    'BEGIN { printf "update run %8.3f s   curl | gzip -d | md5sum %8.3f s   ratio %5.2fx\n", a, b, a / b }'

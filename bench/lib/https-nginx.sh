@@ -1,0 +1,63 @@
+# Sourced by the benchmark scripts: a test authority, a certificate for 127.0.0.1 and an nginx
+# serving "$work/www" over HTTPS on a free loopback port. Sets base, nginx_pid and
+# CURL_CA_BUNDLE; the caller stops nginx (kill "$nginx_pid") when done.
+start_https_nginx() {
+    local work=$1 nginx_bin
+    nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+    [ -x "$nginx_bin" ] || { echo "nginx is not installed" >&2; return 2; }
+    (
+        cd "$work"
+        openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+            -subj "/CN=Bench CA" -keyout ca.key -out ca.pem 2>/dev/null
+        openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+            -keyout server.key -out server.csr 2>/dev/null
+        printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' > ext.cnf
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+            -extfile ext.cnf -out server.pem 2>/dev/null
+    )
+    mkdir -p "$work/tmp" "$work/www"
+    local port=
+    while [ -z "$port" ]; do
+        port=$(shuf -i 20000-60999 -n 1)
+        (echo > "/dev/tcp/127.0.0.1/$port") 2>/dev/null && port=
+    done
+    cat > "$work/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $work/nginx.pid;
+error_log $work/error.log warn;
+events { worker_connections 256; }
+http {
+    access_log off;
+    client_body_temp_path $work/tmp/body;
+    proxy_temp_path $work/tmp/proxy;
+    fastcgi_temp_path $work/tmp/fastcgi;
+    uwsgi_temp_path $work/tmp/uwsgi;
+    scgi_temp_path $work/tmp/scgi;
+    default_type application/octet-stream;
+    sendfile on;
+    keepalive_requests 100000;
+    server {
+        listen 127.0.0.1:$port ssl;
+        ssl_certificate $work/server.pem;
+        ssl_certificate_key $work/server.key;
+        root $work/www;
+    }
+}
+CONF
+    "$nginx_bin" -p "$work/" -e "$work/error.log" -c "$work/nginx.conf" &
+    nginx_pid=$!
+    base="https://127.0.0.1:$port"
+    export CURL_CA_BUNDLE="$work/ca.pem"
+    for _ in $(seq 200); do
+        curl -s -o /dev/null --cacert "$work/ca.pem" "$base/" && return 0
+        sleep 0.05
+    done
+    echo "nginx did not answer on $base" >&2
+    return 1
+}
+
+# Wall seconds of one command, its output discarded; and the smallest of several figures.
+seconds() { local t0 t1; t0=$(date +%s.%N); "$@" > /dev/null; t1=$(date +%s.%N); awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }'; }
+best() { printf '%s\n' "$@" | sort -g | head -1; }
