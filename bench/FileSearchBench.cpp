@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +57,37 @@ qint64 CountOutputLines(const QString& command)
     return lines;
 }
 
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Wall time swings with the other work on a shared machine; processor time (user + system, of
+// this process for our code, of the children for find) does much less, so both are reported.
+class TCpuMeter
+{
+public:
+    explicit TCpuMeter(bool children) : FWho(children ? RUSAGE_CHILDREN : RUSAGE_SELF) {}
+    template <typename Work> void Measure(Work work)
+    {
+        const double before = CpuSeconds(FWho);
+        work();
+        FTotal += CpuSeconds(FWho) - before;
+    }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["cpu_ms"] =
+            benchmark::Counter(FTotal * 1000, benchmark::Counter::kAvgIterations);
+    }
+
+private:
+    int FWho;
+    double FTotal = 0;
+};
+
 QString Quoted(const QString& path)
 {
     return QLatin1Char('\'') + path + QLatin1Char('\'');
@@ -63,63 +96,74 @@ QString Quoted(const QString& path)
 void SearchWithTFindFile(benchmark::State& state)
 {
     const QString root = SharedTree();
-    for (auto _ : state) {
-        TFindFile find;
-        find.PathFileMask = root + QStringLiteral("/*.*");
-        find.InSubFolders = true;
-        state.counters["files"] = double(find.SearchForFiles().size());
-    }
+    TCpuMeter cpu(false);
+    for (auto _ : state)
+        cpu.Measure([&] {
+            TFindFile find;
+            find.PathFileMask = root + QStringLiteral("/*.*");
+            find.InSubFolders = true;
+            state.counters["files"] = double(find.SearchForFiles().size());
+        });
+    cpu.Report(state);
 }
 
 void SearchWithFind(benchmark::State& state)
 {
     const QString command = QStringLiteral("find %1 -type f").arg(Quoted(SharedTree()));
+    TCpuMeter cpu(true);
     for (auto _ : state)
-        state.counters["files"] = double(CountOutputLines(command));
+        cpu.Measure([&] { state.counters["files"] = double(CountOutputLines(command)); });
+    cpu.Report(state);
 }
 
 // Nothing is old enough, so every file is listed and dated and nothing goes.
 void DateWithEliminaFileVecchi(benchmark::State& state)
 {
     const QString root = SharedTree();
+    TCpuMeter cpu(false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(EliminaFileVecchi(root, QString(), true, 100000, true, -1));
+        cpu.Measure([&] {
+            benchmark::DoNotOptimize(EliminaFileVecchi(root, QString(), true, 100000, true, -1));
+        });
+    cpu.Report(state);
 }
 
 void DateWithFind(benchmark::State& state)
 {
     const QString command = QStringLiteral("find %1 -mtime +100000").arg(Quoted(SharedTree()));
+    TCpuMeter cpu(true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(CountOutputLines(command));
+        cpu.Measure([&] { benchmark::DoNotOptimize(CountOutputLines(command)); });
+    cpu.Report(state);
 }
 
 // Everything is old: every file and folder goes. A fresh tree per round, built untimed.
-template <typename Remove>
-void RemoveAll(benchmark::State& state, Remove remove)
+template <typename Remove> void RemoveAll(benchmark::State& state, bool inChildren, Remove remove)
 {
+    TCpuMeter cpu(inChildren);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
         BuildTree(dir.path());
         state.ResumeTiming();
-        remove(dir.path());
+        cpu.Measure([&] { remove(dir.path()); });
         state.PauseTiming();
         if (!QDir(dir.path()).isEmpty())
             state.SkipWithError("the tree was not emptied");
         state.ResumeTiming();
     }
+    cpu.Report(state);
 }
 
 void DeleteWithEliminaFileVecchi(benchmark::State& state)
 {
-    RemoveAll(state, [](const QString& root) {
-        EliminaFileVecchi(root, QString(), true, -1, true, -1);
-    });
+    RemoveAll(state, false,
+              [](const QString& root) { EliminaFileVecchi(root, QString(), true, -1, true, -1); });
 }
 
 void DeleteWithFind(benchmark::State& state)
 {
-    RemoveAll(state, [](const QString& root) {
+    RemoveAll(state, true, [](const QString& root) {
         CountOutputLines(QStringLiteral("find %1 -mindepth 1 -delete").arg(Quoted(root)));
     });
 }
@@ -135,10 +179,17 @@ BENCHMARK(DeleteWithFind)->Unit(benchmark::kMillisecond)->Iterations(3);
 class TRatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal, so a saved report stays plain text.
+    TRatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
+        for (const Run& run : runs) {
             FTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const auto cpu = run.counters.find("cpu_ms");
+            if (cpu != run.counters.end())
+                FCpu[run.benchmark_name()] = cpu->second.value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override
@@ -150,21 +201,29 @@ public:
             {"DeleteWithEliminaFileVecchi", "DeleteWithFind"},
         };
         for (const auto& [ours, theirs] : pairs) {
-            const auto a = Find(ours), b = Find(theirs);
-            if (a > 0 && b > 0)
-                std::cout << ours << " / " << theirs << " = " << a / b << "\n";
+            if (Ratio(FTimes, ours, theirs) == 0) // one side was filtered out
+                continue;
+            std::cout << ours << " / " << theirs << ": wall " << Ratio(FTimes, ours, theirs)
+                      << ", processor " << Ratio(FCpu, ours, theirs) << "\n";
         }
     }
 
 private:
-    double Find(const std::string& prefix) const
+    using TFigures = std::map<std::string, double>;
+    static double Find(const TFigures& figures, const std::string& prefix)
     {
-        for (const auto& [name, time] : FTimes)
+        for (const auto& [name, value] : figures)
             if (name.rfind(prefix + "/", 0) == 0 || name == prefix)
-                return time;
+                return value;
         return 0;
     }
-    std::map<std::string, double> FTimes;
+    static double Ratio(const TFigures& figures, const char* ours, const char* theirs)
+    {
+        const double b = Find(figures, theirs);
+        return b > 0 ? Find(figures, ours) / b : 0;
+    }
+    TFigures FTimes;
+    TFigures FCpu;
 };
 
 } // namespace

@@ -38,6 +38,22 @@ void FillType(DIR* dir, const dirent* raw, TDirectoryEntry& entry)
     entry.IsFolder = S_ISDIR(info.st_mode);
 }
 
+// Most names are plain ASCII: they reuse the entry's buffer instead of a new string each.
+void SetName(QString& name, const char* raw)
+{
+    const char* end = raw;
+    while (*end != 0 && static_cast<unsigned char>(*end) < 0x80)
+        ++end;
+    if (*end != 0) {
+        name = QFile::decodeName(raw);
+        return;
+    }
+    name.resize(end - raw);
+    QChar* out = name.data();
+    for (const char* in = raw; in != end; ++in)
+        *out++ = QLatin1Char(*in);
+}
+
 } // namespace
 
 bool PlatformListDirectory(const QString& folder, const TDirectoryVisitor& visit)
@@ -50,7 +66,7 @@ bool PlatformListDirectory(const QString& folder, const TDirectoryVisitor& visit
     while (const dirent* raw = ::readdir(dir.get())) {
         if (IsDotOrDotDot(raw->d_name))
             continue;
-        entry.Name = QFile::decodeName(raw->d_name);
+        SetName(entry.Name, raw->d_name);
         FillType(dir.get(), raw, entry);
         if (!visit(entry))
             break;

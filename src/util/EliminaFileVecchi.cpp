@@ -3,6 +3,7 @@
 #include "config/PathMacros.h"
 #include "log/DebugTrace.h"
 #include "platform/FileTimes.h"
+#include "platform/FolderCursor.h"
 #include "util/DateText.h"
 #include "util/FindFile.h"
 #include "util/IOUtils.h"
@@ -54,25 +55,39 @@ bool IsOld(TDateTime when, TDateTime limit)
     return IsValidDateTime(when) && when <= limit;
 }
 
-void DeleteOldFiles(const QStringList& files, TDateTime limit, TCleanup& cleanup)
+using TEntryKind = TFindFile::TEntryKind;
+
+qsizetype CountOf(const TFindFile& search, TEntryKind kind)
 {
-    for (const QString& file : files) {
-        if (!cleanup.Continue)
-            break;
+    qsizetype count = 0;
+    for (qsizetype at = 0; at < search.FileList().size(); ++at)
+        count += search.KindAt(at) == kind;
+    return count;
+}
+
+void DeleteOldFiles(const TFindFile& search, TDateTime limit, TCleanup& cleanup)
+{
+    const QStringList& entries = search.FileList();
+    TFolderCursor cursor; // the entries of one folder come together
+    for (qsizetype at = 0; at < entries.size() && cleanup.Continue; ++at) {
+        if (search.KindAt(at) != TEntryKind::File)
+            continue;
         // A file removed since the listing has no date and is skipped.
-        if (IsOld(FileLastWriteTime(file), limit) && QFile::remove(file))
+        if (IsOld(cursor.RegularFileLastWriteTime(entries.at(at)), limit) &&
+            cursor.RemoveFile(entries.at(at)))
             ++cleanup.Deleted;
         cleanup.CheckTime();
     }
 }
 
-// Deepest entries first, so a tree of old empty folders goes in one call.
-// A link to a folder is never taken for the folder.
+// Deepest entries first, so a tree of old empty folders goes in one call. A link to a folder
+// is never taken for the folder.
 void RemoveOldFolders(const TFindFile& search, TDateTime limit, TCleanup& cleanup)
 {
     const QStringList& entries = search.FileList();
     for (qsizetype at = entries.size() - 1; at >= 0 && cleanup.Continue; --at) {
-        if (search.IsFolderAt(at) && IsOld(PlatformGetFileCreationTime(entries.at(at)), limit) &&
+        if (search.KindAt(at) == TEntryKind::Folder &&
+            IsOld(PlatformGetFileCreationTime(entries.at(at)), limit) &&
             ::rmdir(QFile::encodeName(entries.at(at)).constData()) == 0)
             ++cleanup.Deleted;
         cleanup.CheckTime();
@@ -118,21 +133,28 @@ int EliminaFileVecchi(const QString& folder, const QString& mask, bool inSubFold
     const QString dir = WithoutTrailingSlash(ExpandPathMacros(folder));
     cleanup.Continue = !folder.isEmpty() && FolderIsWritable(dir);
     if (cleanup.Continue) {
+        // One listing serves both passes: the folders are known from it, and deleting files
+        // cannot change which folders exist, so listing the tree again would find the same.
+        const bool withFolders = removeOldFolders && inSubFolders;
         TFindFile search;
         search.PathFileMask = dir + QLatin1Char('/') +
                               (mask.isEmpty() ? QStringLiteral("*.*") : ExpandPathMacros(mask));
         search.InSubFolders = inSubFolders;
+        if (withFolders)
+            search.FileAttr |= faDirectory;
+        qsizetype files = 0;
         Absorbing([&] {
             search.SearchForFiles();
             DebugTrace(QStringLiteral("> TFindFile.SearchForFiles \"") + search.PathFileMask +
                        QStringLiteral("\" ") + TempoImpiegato(TimePrefix, cleanup.Start()));
-            cleanup.Total = search.FileList().size();
-            DeleteOldFiles(search.FileList(), Now() - age, cleanup);
+            files = CountOf(search, TEntryKind::File);
+            cleanup.Total = files;
+            DeleteOldFiles(search, Now() - age, cleanup);
         });
-        if (cleanup.Continue && removeOldFolders && inSubFolders)
+        if (cleanup.Continue && withFolders)
             Absorbing([&] {
-                search.FileAttr = faDirectory;
-                cleanup.Total += search.SearchForFiles().size();
+                // What a second search would count: the files left and every folder entry.
+                cleanup.Total += files - cleanup.Deleted + search.FileList().size() - files;
                 RemoveOldFolders(search, Now() - age, cleanup);
             });
     }

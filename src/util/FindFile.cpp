@@ -36,6 +36,13 @@ bool WildcardMatch(QStringView name, QStringView mask)
     return m == mask.size();
 }
 
+TFindFile::TEntryKind KindOf(const TDirectoryEntry& entry)
+{
+    if (!entry.IsFolder)
+        return TFindFile::TEntryKind::File;
+    return entry.IsLink ? TFindFile::TEntryKind::LinkToFolder : TFindFile::TEntryKind::Folder;
+}
+
 bool MatchAll(const QString& mask)
 {
     return mask == QLatin1String("*") || mask == QLatin1String("*.*");
@@ -64,7 +71,7 @@ const QStringList& TFindFile::SearchForFiles()
     FFolder = FolderOfPath(expanded);
     FMask = expanded.mid(FFolder.size());
     FFileList.clear();
-    FFolderFlags.clear();
+    FKinds.clear();
     ScanFolder(FFolder);
     return FFileList;
 }
@@ -81,7 +88,7 @@ void TFindFile::ScanFolder(const QString& folder)
             subFolders.append(folder + entry.Name + QLatin1Char('/'));
         if (!MatchesFileMask(entry.Name, FMask) || !Matches(entry.Name, entry.IsFolder, FileAttr))
             return true;
-        AddFound(folder + entry.Name, entry.IsFolder && !entry.IsLink);
+        AddFound(folder + entry.Name, KindOf(entry));
         AfterEntry(scan);
         return scan.Continue;
     });
@@ -106,10 +113,10 @@ bool TFindFile::IsSubFolderToEnter(const TDirectoryEntry& entry) const
     return entry.IsFolder && !entry.IsLink && Matches(entry.Name, true, FileAttr | faDirectory);
 }
 
-void TFindFile::AddFound(const QString& fullName, bool isFolder)
+void TFindFile::AddFound(const QString& fullName, TEntryKind kind)
 {
     FFileList.append(fullName);
-    FFolderFlags.push_back(isFolder);
+    FKinds.push_back(kind);
     if (OnEveryFileFound)
         OnEveryFileFound(fullName);
 }

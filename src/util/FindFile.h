@@ -35,8 +35,14 @@ public:
     // Full names in the order found; every folder's own entries come before its subfolders'.
     const QStringList& SearchForFiles();
     const QStringList& FileList() const { return FFileList; }
-    // Whether the entry at index of FileList is a folder itself (a link to one is not).
-    bool IsFolderAt(qsizetype index) const { return FFolderFlags.at(index); }
+    // What the entry at index of FileList was when it was found.
+    enum class TEntryKind : quint8
+    {
+        File,
+        Folder,
+        LinkToFolder
+    };
+    TEntryKind KindAt(qsizetype index) const { return FKinds.at(index); }
 
 private:
     struct TFolderScan
@@ -48,13 +54,13 @@ private:
     void ScanFolder(const QString& folder);
     static bool Matches(const QString& name, bool isFolder, int attributes);
     bool IsSubFolderToEnter(const TDirectoryEntry& entry) const;
-    void AddFound(const QString& fullName, bool isFolder);
+    void AddFound(const QString& fullName, TEntryKind kind);
     void AfterEntry(TFolderScan& scan) const;
 
     QString FFolder;
     QString FMask;
     QStringList FFileList;
-    std::vector<bool> FFolderFlags;
+    std::vector<TEntryKind> FKinds;
 };
 
 // Windows wildcard matching of one name, without regard to case.

@@ -1,6 +1,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileMove.h"
 #include "platform/FileTimes.h"
+#include "platform/FolderCursor.h"
 #include "platform/InternetState.h"
 #include "platform/ProcessStart.h"
 #include "platform/Session.h"
@@ -117,4 +118,26 @@ TEST(SessionQueries, TestsCanFixTheAnswers)
         qunsetenv("DISPLAY");
     else
         qputenv("DISPLAY", saved);
+}
+
+TEST(FolderCursor, DatesAndRemovesFilesButNeverFoldersOrThroughLinks)
+{
+    TTestFolder folder;
+    const QString file = folder.WriteFile(QStringLiteral("d/f.txt"), "x");
+    QDir().mkpath(folder.FilePath(QStringLiteral("d/sub")));
+    ASSERT_TRUE(
+        QFile::link(folder.FilePath(QStringLiteral("d")), folder.FilePath(QStringLiteral("e"))));
+    TFolderCursor cursor;
+    EXPECT_NEAR(cursor.RegularFileLastWriteTime(file), PlatformGetFileLastWriteTime(file),
+                OneSecond / 1000);
+    EXPECT_EQ(cursor.RegularFileLastWriteTime(folder.FilePath(QStringLiteral("d/sub"))), 0);
+    EXPECT_EQ(cursor.RegularFileLastWriteTime(folder.FilePath(QStringLiteral("d/none"))), 0);
+    EXPECT_FALSE(cursor.RemoveFile(folder.FilePath(QStringLiteral("d/sub"))));
+    // A folder that is a link is not entered, so nothing goes through it.
+    EXPECT_EQ(cursor.RegularFileLastWriteTime(folder.FilePath(QStringLiteral("e/f.txt"))), 0);
+    EXPECT_FALSE(cursor.RemoveFile(folder.FilePath(QStringLiteral("e/f.txt"))));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(cursor.RemoveFile(file));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(QFileInfo(folder.FilePath(QStringLiteral("d/sub"))).isDir());
 }

@@ -75,7 +75,10 @@ TEST_F(EliminaFileVecchiTest, OldEmptyFolderTreesGoOnlyWithSubfolders)
     FileAged(QStringLiteral("full/young.txt"), 1);
     EXPECT_EQ(EliminaFileVecchi(Folder.Path(), QStringLiteral("*.*"), false, 30, true, -1), 0);
     EXPECT_TRUE(Present(QStringLiteral("t/u/v")));
+    TTraceCapture trace;
     EXPECT_EQ(EliminaFileVecchi(Folder.Path(), QStringLiteral("*.*"), true, 30, true, -1), 3);
+    // One file found, then the young file and the four folders of the folder pass.
+    EXPECT_TRUE(trace.Contains(QStringLiteral("eliminati 3 file vecchi su 6 file totali")));
     EXPECT_FALSE(Present(QStringLiteral("t")));
     EXPECT_TRUE(Present(QStringLiteral("full/young.txt")));
 }

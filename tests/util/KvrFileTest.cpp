@@ -284,3 +284,19 @@ TEST(KvrFile, RenameFileNeverReplacesAndMovesFolders)
                                      folder.FilePath(QStringLiteral("sub.old-1"))));
     EXPECT_EQ(ReadAll(folder.FilePath(QStringLiteral("sub.old-1/a.txt"))), "a");
 }
+
+TEST(KvrFile, FileWithoutPermissionsCanStillBeSizedAndDated)
+{
+    TTestFolder folder;
+    const QString path = folder.WriteFile(QStringLiteral("secret.dat"), "123");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    OpenPathToEveryone(folder.Path());
+    // The child answers one bit per query: readable 1, writable 2, sized 4, dated 8.
+    const std::optional<int> answers = RunAsUnprivilegedUser([&] {
+        return (TKvrFile::IsReadable(path) ? 1 : 0) | (TKvrFile::IsWritable(path) ? 2 : 0) |
+               (TKvrFile::GetFileSize(path) == 3 ? 4 : 0) |
+               (TKvrFile::GetFileDateTime(path) > 0 ? 8 : 0);
+    });
+    ASSERT_TRUE(answers.has_value());
+    EXPECT_EQ(*answers, 4 | 8);
+}

@@ -36,6 +36,7 @@ TEST(ShellExecuteAndWait, AnswersTheExitCodeOfWhatItStarted)
     const QString exits7 = Script(folder, QStringLiteral("exits 7"), "exit 7\n", true);
     const QString plainSh = Script(folder, QStringLiteral("Kvr_Allinea1.sh"), "exit 3\n", false);
     Script(folder, QStringLiteral("tool"), "exit 4\n", true);
+    const QString killed = Script(folder, QStringLiteral("killed.sh"), "kill -KILL $$\n", false);
     struct TCase
     {
         QString File;
@@ -47,6 +48,7 @@ TEST(ShellExecuteAndWait, AnswersTheExitCodeOfWhatItStarted)
         {plainSh, 3}, // scripts run under /bin/sh even without the execute bit
         {folder.FilePath(QStringLiteral("tool.exe")), 4},
         {folder.FilePath(QStringLiteral("missing")), -1},
+        {killed, -1}, // ended by a signal: there is no exit code
         {QString(), -1},
     };
     for (const TCase& c : cases)

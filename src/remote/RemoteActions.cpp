@@ -1,0 +1,78 @@
+#include "remote/RemoteActions.h"
+
+#include "config/ConfigCipher.h"
+#include "config/ConfigParameters.h"
+#include "log/BusyCursor.h"
+#include "remote/ElencoFileDisponibili.h"
+#include "remote/SincronizzaDirRClone.h"
+#include "util/KvrDirectory.h"
+#include "util/Translate.h"
+
+#include <QStringList>
+
+namespace {
+
+void Show(const TRemoteActionView& view, const QString& text)
+{
+    if (view.ShowLine)
+        view.ShowLine(text);
+}
+
+void Pump(const TRemoteActionView& view)
+{
+    if (view.ProcessMessages)
+        view.ProcessMessages();
+}
+
+void SyncQuietly(const QString& serverDir, const QString& remoteServerDir,
+                 const QString& parameters)
+{
+    int result = 0;
+    QStringList messages;
+    try {
+        Sincronizza_Dir_RClone(QStringLiteral("sync"), serverDir, remoteServerDir, parameters,
+                               QString(), false, result, &messages);
+    } catch (...) {
+        // the action reports the same line whatever happened
+    }
+}
+
+} // namespace
+
+QString ElencoFileHint()
+{
+    return _("Aggiorna l'elenco dei file con data e ora disponibili. \r\nServe per velocizzare "
+             "l'avvio dei client.");
+}
+
+QString SyncRemoteServerDirHint()
+{
+    return _("Esegue un \"sync\" tra ServerDir e RemoteServerDir.\r\nQuesto comando elimina "
+             "dalla RemoteServerDir ogni file che ora non è presente in ServerDir.");
+}
+
+void actElencoFileExecute(QString& serverDir, const TRemoteActionView& view)
+{
+    const TBusyCursorScope busy;
+    Pump(view);
+    Show(view, _("Aggiornamento elenco file (") + serverDir + _(") in corso..."));
+    Pump(view);
+    serverDir = GetServerDir(false);
+    if (AggiornaElencoFileDisponibili(serverDir))
+        Show(view, _("Creato file \"") + serverDir + ElencoFileName + QLatin1Char('"'));
+}
+
+void actSyncRemoteServerDirExecute(const QString& serverDir, const QString& remoteServerDir,
+                                   const TRemoteActionView& view)
+{
+    if (remoteServerDir.isEmpty() || !TKvrDirectory::Exists(serverDir))
+        return;
+    const TBusyCursorScope busy;
+    Pump(view);
+    const QString parameters = DecryptConfigValue(
+        GetParameterConfiguration(QStringLiteral("RemoteServerDir_Parameters"), QString()));
+    if (parameters.isEmpty())
+        return;
+    SyncQuietly(serverDir, remoteServerDir, parameters);
+    Show(view, _("Sync eseguito su ") + remoteServerDir);
+}
