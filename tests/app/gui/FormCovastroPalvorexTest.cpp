@@ -350,3 +350,16 @@ TEST_F(FormStartTest, TheShortcutKeysReachTheActionsOfTheWindow)
     EXPECT_TRUE(form->State.FermaTutto);
     EXPECT_FALSE(form->isVisible());
 }
+
+TEST_F(FormStartTest, TheListActionRewritesTheAvailableFilesListAndSaysSo)
+{
+    InstalledFile(QStringLiteral("Covastro.exe"), "programma", January);
+    const auto form = CreateForm();
+    form->actElencoFile->trigger();
+    EXPECT_TRUE(LogContains(*form, QStringLiteral("Aggiornamento elenco file (") + ServerDir +
+                                       QStringLiteral(") in corso...")));
+    EXPECT_TRUE(LogContains(*form, QStringLiteral("Creato file \"") + ServerDir +
+                                       QStringLiteral("ElencoFileDisponibili.txt\"")));
+    EXPECT_TRUE(QFile::exists(ServerDir + QStringLiteral("ElencoFileDisponibili.txt")));
+    EXPECT_TRUE(form->actElencoFile->isEnabled());
+}

@@ -1,2 +1,0 @@
-#include "app/gui/FormCovastroPalvorex.h"
-void TFormCovastroPalvorex::ConnectRemoteActions() {}
