@@ -159,21 +159,3 @@ TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 ma
     result.OutputSize = job.Written();
     return result;
 }
-
-QByteArray GzipCompress(const QByteArray& data)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, GzipOnlyWindowBits, 9,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(static_cast<qsizetype>(deflateBound(&stream, uLong(data.size()))),
-                   Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int code = deflate(&stream, Z_FINISH);
-    out.truncate(static_cast<qsizetype>(stream.total_out));
-    deflateEnd(&stream);
-    return code == Z_STREAM_END ? out : QByteArray();
-}

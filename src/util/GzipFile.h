@@ -25,6 +25,3 @@ struct TGunzipResult
 // than maxOutput (when not negative) and every failed write are errors; the target is removed
 // after an error, so no half-written file stays behind.
 TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 maxOutput = -1);
-
-// The gzip form of data in memory (one member, best compression); empty on failure.
-QByteArray GzipCompress(const QByteArray& data);

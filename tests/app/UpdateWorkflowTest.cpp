@@ -2,7 +2,7 @@
 #include "app/WorkflowFixture.h"
 #include "log/MessagePump.h"
 #include "platform/FileTimes.h"
-#include "util/GzipFile.h"
+#include "support/GzipBytes.h"
 
 #include <QDir>
 #include <QElapsedTimer>

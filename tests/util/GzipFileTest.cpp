@@ -1,5 +1,6 @@
 #include "util/GzipFile.h"
 
+#include "support/GzipBytes.h"
 #include "support/ScopedMount.h"
 #include "support/TestEnvironment.h"
 
