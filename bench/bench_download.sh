@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$(realpath "${1:-build-bench}")
 driver="$build/bench/bench_download"
-source "$(dirname "$0")/lib/https-nginx.sh"
+source "$(dirname "$0")/../scripts/lib/https-nginx.sh"
 [ -x "$driver" ] || { echo "missing $driver: build with -DCOVASTRO_BUILD_BENCH=ON" >&2; exit 2; }
 rounds=${ROUNDS:-5}
 

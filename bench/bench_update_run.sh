@@ -8,7 +8,7 @@ set -euo pipefail
 build=$(realpath "${1:-build-bench}")
 driver="$build/bench/bench_update_run"
 publisher="$build/tools/publisher/covastro-publisher"
-source "$(dirname "$0")/lib/https-nginx.sh"
+source "$(dirname "$0")/../scripts/lib/https-nginx.sh"
 for program in "$driver" "$publisher"; do
     [ -x "$program" ] || { echo "missing $program: build with -DCOVASTRO_BUILD_BENCH=ON" >&2; exit 2; }
 done

@@ -1,4 +1,4 @@
-# Sourced by the benchmark scripts: a test authority, a certificate for 127.0.0.1 and an nginx
+# Sourced by the demo and the benchmark scripts: a test authority, a certificate for 127.0.0.1 and an nginx
 # serving "$work/www" over HTTPS on a free loopback port. Sets base, nginx_pid and
 # CURL_CA_BUNDLE; the caller stops nginx (kill "$nginx_pid") when done.
 start_https_nginx() {
