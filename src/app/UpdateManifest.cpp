@@ -11,6 +11,8 @@
 #include "util/Translate.h"
 #include "util/XmlText.h"
 
+#include <QStringBuilder>
+
 #include <cmath>
 
 namespace {
@@ -66,22 +68,35 @@ QString StateAgainstInstalled(TDateTime published, TDateTime installed, const QS
     return UpdateState::Aggiornare;
 }
 
+// Field numbers of the update row, looked up once for a whole comparison.
+struct TRowFields
+{
+    explicit TRowFields(const TMemTable& table)
+        : NomeFile(table.FieldIndex(UpdateRow::NomeFile)),
+          Stato(table.FieldIndex(UpdateRow::Stato)), DataNew(table.FieldIndex(UpdateRow::DataNew)),
+          DataOld(table.FieldIndex(UpdateRow::DataOld)), MD5New(table.FieldIndex(UpdateRow::MD5New))
+    {
+    }
+    int NomeFile, Stato, DataNew, DataOld, MD5New;
+};
+
 // Appends the row of one published file; answers whether it is to be updated.
-bool AppendRow(const TPublishedFile& file, const QString& serverDir, TMemTable& table)
+bool AppendRow(const TPublishedFile& file, const QString& serverDir, const TRowFields& fields,
+               TMemTable& table)
 {
     table.Append();
-    table.SetValue(UpdateRow::NomeFile, file.Name);
-    table.SetValue(UpdateRow::MD5New, file.MD5);
+    table.SetValueAt(fields.NomeFile, file.Name);
+    table.SetValueAt(fields.MD5New, file.MD5);
     if (IsValidDateTime(file.Published))
-        table.SetValue(UpdateRow::DataNew, file.Published);
+        table.SetValueAt(fields.DataNew, file.Published);
     const auto installed =
         PlatformFileLastWriteTimeIfExists(InstalledPathFor(serverDir, file.Name));
     QString state = UpdateState::Nuovo;
     if (installed) {
-        table.SetValue(UpdateRow::DataOld, *installed);
+        table.SetValueAt(fields.DataOld, *installed);
         state = StateAgainstInstalled(file.Published, *installed, file.Name);
     }
-    table.SetValue(UpdateRow::Stato, state);
+    table.SetValueAt(fields.Stato, state);
     table.Post();
     return state != UpdateState::Ok;
 }
@@ -134,9 +149,9 @@ bool IsSafeManifestName(const QString& name)
 
 QString InstalledPathFor(const QString& serverDir, const QString& manifestName)
 {
-    QString relative = manifestName;
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return serverDir + relative;
+    QString path = serverDir % manifestName;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
 }
 
 TComparisonResult ConfrontaElenco(const QStringList& lines, const QString& serverDir,
@@ -146,17 +161,18 @@ TComparisonResult ConfrontaElenco(const QStringList& lines, const QString& serve
         tblElenco.SetFieldDefs(UpdateRowFieldDefs());
     tblElenco.DisableControls();
     tblElenco.EmptyTable();
+    const TRowFields fields(tblElenco);
     TComparisonResult result;
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QString& line = lines.at(n);
-        DebugTrace(QString::number(n) + QStringLiteral(".  ") + line);
+        DebugTrace(QString::number(n) % QLatin1String(".  ") % line);
         const TPublishedFile file = ParseFileLine(line);
         if (!file.Name.isEmpty() && !IsSafeManifestName(file.Name)) {
             DebugTrace(QStringLiteral("*** ConfrontaElenco: nome file rifiutato, porta fuori "
                                       "dalla cartella del programma: ") +
                        file.Name);
             result.RefusedNames << file.Name;
-        } else if (!file.Name.isEmpty() && AppendRow(file, serverDir, tblElenco)) {
+        } else if (!file.Name.isEmpty() && AppendRow(file, serverDir, fields, tblElenco)) {
             ++result.DaAggiornare;
         }
         ProcessMessagesThrottled(OneSecond);

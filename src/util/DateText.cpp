@@ -8,6 +8,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,7 +25,10 @@ int StrictIntOrZero(const QString& text)
     const bool negative = rest.startsWith(QLatin1Char('-'));
     if (rest.startsWith(QLatin1Char('+')) || negative)
         rest = rest.mid(1);
-    if (!IsAllDigits(rest.toString()))
+    const bool allDigits = !rest.isEmpty() && std::all_of(rest.begin(), rest.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!allDigits)
         return 0;
     bool ok = false;
     const qlonglong magnitude = rest.toLongLong(&ok);
@@ -137,25 +141,36 @@ TTimeTexts ShortTimeTexts(const QString& text)
             QStringLiteral("00"), QString()};
 }
 
-// hhnnss, or hours, minutes, seconds and fraction as tokens.
+// Hours, minutes, seconds and fraction as tokens.
 TTimeTexts LongTimeTexts(const QString& text)
 {
-    if (text.size() == 6 && IsAllDigits(text))
-        return {text.mid(0, 2), text.mid(2, 2), text.mid(4, 2), QString()};
     const TCharSet delimiters =
         MakeCharSet(QStringLiteral(" ,.:") + FormatSettings().TimeSeparator);
     return {ExtractToken(1, text, delimiters), ExtractToken(2, text, delimiters),
             ExtractToken(3, text, delimiters), ExtractToken(4, text, delimiters)};
 }
 
+double SumTimeParts(double hours, double minutes, double seconds, int fraction)
+{
+    return Clamp(hours, 0, 23) + Clamp(minutes / 60, 0, 1) + Clamp(seconds / 3600, 0, 1.0 / 60) +
+           Clamp(fraction / 216000.0, 0, 1.0 / 216000);
+}
+
 double SumTimeTexts(const TTimeTexts& texts)
 {
     if (texts.Hours.isEmpty())
         return 0;
-    return Clamp(TextToFloatLoose(texts.Hours), 0, 23) +
-           Clamp(TextToFloatLoose(texts.Minutes) / 60, 0, 1) +
-           Clamp(TextToFloatLoose(texts.Seconds) / 3600, 0, 1.0 / 60) +
-           Clamp(TextToIntLoose(texts.Fraction) / 216000.0, 0, 1.0 / 216000);
+    return SumTimeParts(TextToFloatLoose(texts.Hours), TextToFloatLoose(texts.Minutes),
+                        TextToFloatLoose(texts.Seconds), TextToIntLoose(texts.Fraction));
+}
+
+// hhnnss, the form every manifest line uses, read without cutting the text into pieces.
+double SixDigitHours(const QString& text)
+{
+    const auto pair = [&text](int at) {
+        return (text.at(at).unicode() - '0') * 10 + (text.at(at + 1).unicode() - '0');
+    };
+    return SumTimeParts(pair(0), pair(2), pair(4), 0);
 }
 
 double Frac(double value)
@@ -266,6 +281,8 @@ double HoursFromTimeText(const QString& text)
         hours = trimmed.isEmpty() ? 0 : TextToFloatLoose(trimmed);
     else if (trimmed.size() <= 5)
         hours = SumTimeTexts(ShortTimeTexts(trimmed));
+    else if (trimmed.size() == 6 && IsAllDigits(trimmed))
+        hours = SixDigitHours(trimmed);
     else
         hours = SumTimeTexts(LongTimeTexts(trimmed));
     return hours > 24 ? 0 : hours;

@@ -208,7 +208,13 @@ QVariant TMemTable::Coerce(int field, const QVariant& value) const
 
 void TMemTable::SetValue(const QString& field, const QVariant& value)
 {
-    const int index = RequireField(field);
+    SetValueAt(RequireField(field), value);
+}
+
+void TMemTable::SetValueAt(int index, const QVariant& value)
+{
+    if (index < 0 || index >= FieldCount())
+        throw std::invalid_argument("TMemTable: no field number " + std::to_string(index));
     if (!FEditing)
         Edit();
     if (!FEditing)

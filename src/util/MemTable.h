@@ -69,6 +69,8 @@ public:
 
     // On the current row. SetValue starts an edit when none is open and cuts texts to size.
     void SetValue(const QString& field, const QVariant& value);
+    // The same by field number, for loops that fill many rows.
+    void SetValueAt(int field, const QVariant& value);
     QVariant Value(const QString& field) const;
     QString Text(const QString& field) const;
     double Number(const QString& field) const;

@@ -54,6 +54,7 @@ QString ExtractToken(int n, const QString& text, const TCharSet& delimiters)
 QStringList ExtractTokens(const QString& text, const TCharSet& delimiters, int maxCount)
 {
     QStringList tokens;
+    tokens.reserve(maxCount);
     int i = SkipDelimiters(text, 0, delimiters);
     while (i < text.size() && tokens.size() < maxCount) {
         const int end = SkipToken(text, i, delimiters);
