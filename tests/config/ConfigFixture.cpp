@@ -6,28 +6,6 @@
 #include <QDir>
 #include <QFile>
 
-TScopedEnvironment::~TScopedEnvironment()
-{
-    for (auto it = FSaved.crbegin(); it != FSaved.crend(); ++it) {
-        if (it->second)
-            qputenv(it->first.constData(), *it->second);
-        else
-            qunsetenv(it->first.constData());
-    }
-}
-
-void TScopedEnvironment::Set(const char* name, const std::optional<QString>& value)
-{
-    std::optional<QByteArray> saved;
-    if (qEnvironmentVariableIsSet(name))
-        saved = qgetenv(name);
-    FSaved.append({QByteArray(name), saved});
-    if (value)
-        qputenv(name, value->toLocal8Bit());
-    else
-        qunsetenv(name);
-}
-
 TConfigTest::TConfigTest() : Clock(EncodeDateTime(2024, 3, 5, 14, 7, 9, 7))
 {
     QDir().mkpath(Folder.FilePath(QStringLiteral("bin")));

@@ -12,21 +12,6 @@
 #include <optional>
 #include <utility>
 
-// Sets (or, with no value, removes) environment variables until the scope ends.
-class TScopedEnvironment
-{
-public:
-    TScopedEnvironment() = default;
-    ~TScopedEnvironment();
-    TScopedEnvironment(const TScopedEnvironment&) = delete;
-    TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
-
-    void Set(const char* name, const std::optional<QString>& value);
-
-private:
-    QList<std::pair<QByteArray, std::optional<QByteArray>>> FSaved;
-};
-
 // The program runs from <folder>/bin/covastro; HOME and the XDG folders point into the test
 // folder; the parameter cache starts empty; the clock, locale and trace are fixed.
 class TConfigTest : public ::testing::Test

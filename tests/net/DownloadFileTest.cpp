@@ -95,7 +95,7 @@ TEST_F(DownloadFileTest, StoresTheBodyAndNamesTheTarget)
 
 TEST_F(DownloadFileTest, TargetPathMacrosAreExpandedFirst)
 {
-    TScopedEnv folder("COVASTRO_NET_TEST_FOLDER", Folder.Path().toLocal8Bit());
+    TScopedEnvironment folder("COVASTRO_NET_TEST_FOLDER", Folder.Path().toLocal8Bit());
     Folder.WriteFile(QStringLiteral("out.bin"), "old");
     Plain.SetAnswer(QStringLiteral("/a"), TTestAnswer::Page("new"));
     const TOutcome outcome =
@@ -256,7 +256,7 @@ class SecureDownloadTest : public DownloadFileTest
 {
 protected:
     TTestPki Pki{Folder.Path()};
-    TScopedEnv Trust{"CURL_CA_BUNDLE", Pki.CaFile().toLocal8Bit()};
+    TScopedEnvironment Trust{"CURL_CA_BUNDLE", Pki.CaFile().toLocal8Bit()};
 };
 
 TEST_F(SecureDownloadTest, FailedSecureRequestIsRetriedOverPlainHttp)
@@ -342,7 +342,7 @@ TEST_F(DownloadFileTest, HonoursTheProxyOfTheEnvironment)
     // The plain test server stands in for the proxy: it receives the full address.
     Plain.SetAnswer(QStringLiteral("http://update.example.invalid/clienti/a"),
                     TTestAnswer::Page("through the proxy"));
-    TScopedEnv proxy("http_proxy", Plain.BaseUrl().toLatin1());
+    TScopedEnvironment proxy("http_proxy", Plain.BaseUrl().toLatin1());
     const TOutcome outcome =
         Download(QStringLiteral("http://update.example.invalid/clienti/a"), Target);
     EXPECT_EQ(outcome.Status, 0) << outcome.Message.toStdString();

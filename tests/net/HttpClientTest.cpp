@@ -94,7 +94,7 @@ TEST_F(HttpClientTest, TrustsTheBundleNamedByTheEnvironment)
     const QString url = server.BaseUrl() + QStringLiteral("/a");
 
     for (const char* variable : {"SSL_CERT_FILE", "CURL_CA_BUNDLE"}) {
-        TScopedEnv bundle(variable, Pki.CaFile().toLocal8Bit());
+        TScopedEnvironment bundle(variable, Pki.CaFile().toLocal8Bit());
         const TFetch fetch = Fetch(url);
         EXPECT_TRUE(fetch.Result.Ok) << variable << ' ' << fetch.Result.ErrorText.toStdString();
         EXPECT_EQ(fetch.Body, "secure body");
@@ -105,7 +105,7 @@ TEST_F(HttpClientTest, TrustsTheBundleNamedByTheEnvironment)
 
 TEST_F(HttpClientTest, RevokedCertificatePassesWithoutARevocationList)
 {
-    TScopedEnv bundle("CURL_CA_BUNDLE", Pki.CaFile().toLocal8Bit());
+    TScopedEnvironment bundle("CURL_CA_BUNDLE", Pki.CaFile().toLocal8Bit());
     const TServerCert cert = Pki.Issue(TCertKind::Revoked);
     TTestUpdateServer server(cert.CertFile, cert.KeyFile);
     server.SetAnswer(QStringLiteral("/a"), TTestAnswer::Page("body"));
@@ -160,7 +160,7 @@ TEST_F(HttpClientTest, SendsTheUserAgentAndStreamsTheBody)
 
 TEST_F(HttpClientTest, FollowsRedirectsButNeverFromSecureToPlain)
 {
-    TScopedEnv bundle("CURL_CA_BUNDLE", Pki.CaFile().toLocal8Bit());
+    TScopedEnvironment bundle("CURL_CA_BUNDLE", Pki.CaFile().toLocal8Bit());
     const TServerCert cert = Pki.Issue(TCertKind::Good);
     TTestUpdateServer secure(cert.CertFile, cert.KeyFile);
     TTestUpdateServer plain;

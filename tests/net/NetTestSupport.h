@@ -3,6 +3,7 @@
 
 #include "net/DownloadOptions.h"
 #include "platform/InternetState.h"
+#include "support/TestEnvironment.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -32,29 +33,6 @@ private:
     TDownloadOptions FSaved;
 };
 
-// An environment variable for the scope.
-class TScopedEnv
-{
-public:
-    TScopedEnv(const char* name, const QByteArray& value) : FName(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            FSaved = qgetenv(name);
-        qputenv(name, value);
-    }
-    ~TScopedEnv()
-    {
-        if (FSaved)
-            qputenv(FName, *FSaved);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    std::optional<QByteArray> FSaved;
-};
-
 // Requests to the test servers on 127.0.0.1 never go through a proxy of the environment.
 class TScopedDirectLoopback
 {
@@ -62,7 +40,7 @@ public:
     TScopedDirectLoopback() : FNoProxy("no_proxy", "127.0.0.1,localhost") {}
 
 private:
-    TScopedEnv FNoProxy;
+    TScopedEnvironment FNoProxy;
 };
 
 // The machine's connected state as the test chooses.

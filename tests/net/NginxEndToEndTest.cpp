@@ -57,7 +57,7 @@ TEST(NginxEndToEnd, FetchesAPublicationOverHttps)
     TTestNginx nginx(folder.FilePath(QStringLiteral("nginx")), root, cert.CertFile, cert.KeyFile);
     QString error;
     ASSERT_TRUE(nginx.Start(error)) << error.toStdString();
-    TScopedEnv trust("CURL_CA_BUNDLE", pki.CaFile().toLocal8Bit());
+    TScopedEnvironment trust("CURL_CA_BUNDLE", pki.CaFile().toLocal8Bit());
     TScopedConnected connected(true);
     TScopedDirectLoopback direct;
     const QString staging = folder.FilePath(QStringLiteral("staging"));

@@ -20,28 +20,6 @@
 
 namespace {
 
-class TScopedEnvironmentVariable
-{
-public:
-    TScopedEnvironmentVariable(const char* name, const QByteArray& value)
-        : FName(name), FHad(qEnvironmentVariableIsSet(name)), FSaved(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~TScopedEnvironmentVariable()
-    {
-        if (FHad)
-            qputenv(FName, FSaved);
-        else
-            qunsetenv(FName);
-    }
-
-private:
-    const char* FName;
-    bool FHad;
-    QByteArray FSaved;
-};
-
 QString UniqueLockName()
 {
     return QStringLiteral("CovastroTest_") + QUuid::createUuid().toString(QUuid::Id128);
@@ -107,7 +85,7 @@ protected:
 
 TEST_F(NamedLockTest, LockFileLivesInTheRuntimeFolderUnderOneFileName)
 {
-    TScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime));
+    TScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime));
     QString error;
     const auto lock = TNamedLock::Open(QStringLiteral("Local\\Nome/Strano"), error);
     ASSERT_TRUE(lock) << error.toStdString();
@@ -120,7 +98,7 @@ TEST_F(NamedLockTest, RuntimeFolderOthersCanWriteIsNotUsed)
     const QString shared = FFolder.FilePath(QStringLiteral("shared"));
     QDir().mkpath(shared);
     ::chmod(QFile::encodeName(shared).constData(), 01777);
-    TScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(shared));
+    TScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(shared));
     const QString folder = NamedLockFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_NE(folder, shared);
@@ -134,7 +112,7 @@ TEST_F(NamedLockTest, RuntimeFolderOthersCanWriteIsNotUsed)
 
 TEST_F(NamedLockTest, TwoOpensOfOneNameExcludeEachOther)
 {
-    TScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime));
+    TScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime));
     QString error;
     const auto first = TNamedLock::Open(UniqueLockName(), error);
     ASSERT_TRUE(first);

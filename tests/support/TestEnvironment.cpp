@@ -51,6 +51,39 @@ TScopedFormatSettings::~TScopedFormatSettings()
     SetFormatSettings(FSaved);
 }
 
+TScopedEnvironment::~TScopedEnvironment()
+{
+    for (auto it = FSaved.crbegin(); it != FSaved.crend(); ++it) {
+        if (it->second)
+            qputenv(it->first.constData(), *it->second);
+        else
+            qunsetenv(it->first.constData());
+    }
+}
+
+void TScopedEnvironment::Save(const char* name)
+{
+    std::optional<QByteArray> saved;
+    if (qEnvironmentVariableIsSet(name))
+        saved = qgetenv(name);
+    FSaved.append({QByteArray(name), saved});
+}
+
+void TScopedEnvironment::Set(const char* name, const std::optional<QString>& value)
+{
+    Save(name);
+    if (value)
+        qputenv(name, value->toLocal8Bit());
+    else
+        qunsetenv(name);
+}
+
+void TScopedEnvironment::Set(const char* name, const QByteArray& value)
+{
+    Save(name);
+    qputenv(name, value);
+}
+
 TScopedTimeZone::TScopedTimeZone(const char* zone)
 {
     if (qEnvironmentVariableIsSet("TZ"))

@@ -6,12 +6,14 @@
 #include "util/FormatSettings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 // A fresh folder removed at the end of the test; Path() ends without a slash.
 class TTestFolder
@@ -50,6 +52,26 @@ public:
 
 private:
     TFormatSettings FSaved;
+};
+
+// Sets (or, with no value, removes) environment variables until the scope ends.
+class TScopedEnvironment
+{
+public:
+    TScopedEnvironment() = default;
+    // One variable, set for the scope.
+    TScopedEnvironment(const char* name, const QByteArray& value) { Set(name, value); }
+    ~TScopedEnvironment();
+    TScopedEnvironment(const TScopedEnvironment&) = delete;
+    TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
+
+    void Set(const char* name, const std::optional<QString>& value);
+    void Set(const char* name, const QByteArray& value);
+
+private:
+    void Save(const char* name);
+
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> FSaved;
 };
 
 // Sets TZ (for example "Europe/Rome" or "UTC") for the scope.
