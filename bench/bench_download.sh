@@ -9,13 +9,7 @@ source "$(dirname "$0")/../scripts/lib/https-nginx.sh"
 [ -x "$driver" ] || { echo "missing $driver: build with -DCOVASTRO_BUILD_BENCH=ON" >&2; exit 2; }
 rounds=${ROUNDS:-5}
 
-work=$(mktemp -d /tmp/covastro-bench-download.XXXXXX)
-nginx_pid=
-cleanup() {
-    [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-    case "$work" in /tmp/covastro-bench-download.*) rm -rf "$work" ;; esac
-}
-trap cleanup EXIT
+make_work_folder bench-download
 
 cd "$work"
 mkdir -p www/small out

@@ -14,13 +14,7 @@ for program in "$driver" "$publisher"; do
 done
 rounds=${ROUNDS:-3}
 
-work=$(mktemp -d /tmp/covastro-bench-run.XXXXXX)
-nginx_pid=
-cleanup() {
-    [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
-    case "$work" in /tmp/covastro-bench-run.*) rm -rf "$work" ;; esac
-}
-trap cleanup EXIT
+make_work_folder bench-run
 cd "$work"
 
 # The vendor's program: small files and large ones, half-compressible like real programs.

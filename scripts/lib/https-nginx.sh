@@ -1,6 +1,24 @@
-# Sourced by the demo and the benchmark scripts: a test authority, a certificate for 127.0.0.1 and an nginx
-# serving "$work/www" over HTTPS on a free loopback port. Sets base, nginx_pid and
-# CURL_CA_BUNDLE; the caller stops nginx (kill "$nginx_pid") when done.
+# Sourced by the demo and the benchmark scripts: a private work folder removed at exit, a test
+# authority, a certificate for 127.0.0.1 and an nginx serving "$work/www" over HTTPS on a free
+# loopback port.
+
+# Makes /tmp/covastro-NAME.XXXXXX and sets work; at exit, before_cleanup (when the script
+# defines it) runs, nginx stops and the folder is removed.
+make_work_folder() {
+    work=$(mktemp -d "/tmp/covastro-$1.XXXXXX")
+    work_prefix="/tmp/covastro-$1."
+    nginx_pid=
+    trap remove_work_folder EXIT
+    trap 'exit 130' INT TERM
+}
+
+remove_work_folder() {
+    if declare -F before_cleanup > /dev/null; then before_cleanup; fi
+    [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
+    case "$work" in "$work_prefix"*) rm -rf "$work" ;; esac
+}
+
+# Sets base, nginx_pid and CURL_CA_BUNDLE.
 start_https_nginx() {
     local work=$1 nginx_bin
     nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
