@@ -43,26 +43,24 @@ bool TUpdateWorkflow::CopiaCartella(const QString& source, const QString& target
 
 QString TUpdateWorkflow::BackupConfirmationText(const QString& serverFolder) const
 {
-    QString text = QStringLiteral("Origine: \"") + serverFolder +
-                   QStringLiteral("\"           (<b>") + CreationText(serverFolder) +
-                   QStringLiteral("</b>)   ->  \"old-1\" ");
+    QString text = _("Origine: \"") + serverFolder + QStringLiteral("\"           (<b>") +
+                   CreationText(serverFolder) + QStringLiteral("</b>)   ->  \"old-1\" ");
     for (int n = 1; n < BackupCount; ++n) {
         const QString folder = BackupFolder(serverFolder, n);
         if (!TKvrDirectory::Exists(folder))
             continue;
         text = AppendWithSeparator(text,
-                                   QStringLiteral("Origine: \"") + folder +
-                                       QStringLiteral("\"  (<b>") + CreationText(folder) +
-                                       QStringLiteral("</b>)   ->  \"old-") +
+                                   _("Origine: \"") + folder + QStringLiteral("\"  (<b>") +
+                                       CreationText(folder) + QStringLiteral("</b>)   ->  \"old-") +
                                        QString::number(n + 1) + QStringLiteral("\" "),
                                    CrLf);
     }
     const QString oldest = BackupFolder(serverFolder, BackupCount);
     if (TKvrDirectory::Exists(oldest)) {
         text = AppendWithSeparator(text,
-                                   QStringLiteral("Origine: \"") + oldest +
-                                       QStringLiteral("\"  (<b>") + CreationText(oldest) +
-                                       QStringLiteral("</b>)   ->  eliminata. "),
+                                   _("Origine: \"") + oldest + QStringLiteral("\"  (<b>") +
+                                       CreationText(oldest) + QStringLiteral("</b>)   ->  ") +
+                                       _("eliminata. "),
                                    CrLf);
     }
     return text + CrLf + CrLf + _("Confermi ?");

@@ -12,10 +12,10 @@ QList<TFieldDef> UpdateRowFieldDefs()
 QList<TUpdateRowColumn> UpdateRowColumns()
 {
     // Display widths are in characters; the date columns use the width of a date-time.
-    return {{UpdateRow::NomeFile, "Nome file", 40},
-            {UpdateRow::Stato, "Stato", 14},
-            {UpdateRow::DataNew, "Aggiornamento", 18},
-            {UpdateRow::DataOld, "Esistente", 18},
+    return {{UpdateRow::NomeFile, N_("Nome file"), 40},
+            {UpdateRow::Stato, N_("Stato"), 14},
+            {UpdateRow::DataNew, N_("Aggiornamento"), 18},
+            {UpdateRow::DataOld, N_("Esistente"), 18},
             {UpdateRow::MD5New, "", 0}};
 }
 
@@ -27,4 +27,12 @@ bool IsRowToInstall(const QString& stato)
 bool IsRowInstalled(const QString& stato)
 {
     return stato.endsWith(UpdateState::FattoSuffix);
+}
+
+QString StatoDisplayText(const QString& stato)
+{
+    if (!IsRowInstalled(stato))
+        return TranslateText(stato.toUtf8().constData());
+    const QString state = stato.chopped(UpdateState::FattoSuffix.size());
+    return TranslateText(state.toUtf8().constData()) + _(", fatto");
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "util/MemTable.h"
+#include "util/Translate.h"
 
 namespace UpdateRow {
 inline const QString NomeFile = QStringLiteral("NomeFile");
@@ -20,10 +21,10 @@ inline constexpr int MD5NewSize = 32;
 
 // The states a comparison gives; the run appends StatoFattoSuffix once a file is installed.
 namespace UpdateState {
-inline const QString Nuovo = QStringLiteral("Nuovo");
-inline const QString Aggiornare = QStringLiteral("Aggiornare");
-inline const QString Ok = QStringLiteral("Ok");
-inline const QString FattoSuffix = QStringLiteral(", fatto");
+inline const QString Nuovo = QStringLiteral(N_("Nuovo"));
+inline const QString Aggiornare = QStringLiteral(N_("Aggiornare"));
+inline const QString Ok = QStringLiteral(N_("Ok"));
+inline const QString FattoSuffix = QStringLiteral(N_(", fatto"));
 } // namespace UpdateState
 
 // How the grid shows a field: the caption is a catalogue key, width 0 = hidden.
@@ -40,3 +41,5 @@ QList<TUpdateRowColumn> UpdateRowColumns();
 // Rows to install start with "N" or "A"; the suffix marks one already installed.
 bool IsRowToInstall(const QString& stato);
 bool IsRowInstalled(const QString& stato);
+// The state as the grid shows it: the stored Italian value stays the sort and test key.
+QString StatoDisplayText(const QString& stato);

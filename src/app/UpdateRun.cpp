@@ -152,7 +152,7 @@ void TUpdateWorkflow::ShowSummary()
         summary += _(" di cui ") + QString::number(FState.contadll) + _(" DIZ*.DLL");
     ShowAndLog(summary);
     ShowAndLog(_("Aggiornamento terminato. ") +
-               TempoImpiegato(_("Tempo impiegato: "), FState.tStart));
+               TempoImpiegato(QStringLiteral(N_("Tempo impiegato: ")), FState.tStart));
 }
 
 void TUpdateWorkflow::EseguiAggiornamento()

@@ -41,14 +41,15 @@ void SyncQuietly(const QString& serverDir, const QString& remoteServerDir,
 
 QString ElencoFileHint()
 {
-    return _("Aggiorna l'elenco dei file con data e ora disponibili. \r\nServe per velocizzare "
-             "l'avvio dei client.");
+    return _("Aggiorna l'elenco dei file con data e ora disponibili. ") + QStringLiteral("\r\n") +
+           _("Serve per velocizzare l'avvio dei client.");
 }
 
 QString SyncRemoteServerDirHint()
 {
-    return _("Esegue un \"sync\" tra ServerDir e RemoteServerDir.\r\nQuesto comando elimina "
-             "dalla RemoteServerDir ogni file che ora non è presente in ServerDir.");
+    return _("Esegue un \"sync\" tra ServerDir e RemoteServerDir.") + QStringLiteral("\r\n") +
+           _("Questo comando elimina dalla RemoteServerDir ogni file che ora non è presente in "
+             "ServerDir.");
 }
 
 void actElencoFileExecute(QString& serverDir, const TRemoteActionView& view)

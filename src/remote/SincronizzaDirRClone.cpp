@@ -128,7 +128,7 @@ int WriteSyncScript(const TRCloneCommand& command, QStringList& messages)
         RemoveResultFiles(command.ScriptPath);
         return SincroOk;
     }
-    AddMessage(messages, "Il file batch \"%s\" non è stato creato.", command.ScriptPath);
+    AddMessage(messages, N_("Il file batch \"%s\" non è stato creato."), command.ScriptPath);
     return SincroScriptNotCreated;
 }
 
@@ -274,7 +274,7 @@ int Transfer(const TRCloneCommand& command, QStringList& messages)
     if (result == SincroOk)
         result = RunSyncScript(command.ScriptPath);
     if (result != SincroOk) {
-        AddMessage(messages, "Errore %s durante ShellExecute().", QString::number(result));
+        AddMessage(messages, N_("Errore %s durante ShellExecute()."), QString::number(result));
         DebugTrace(QStringLiteral("> Puoi vedere il log in \"") +
                    RCloneLogFile(command.ScriptPath) + QLatin1Char('"'));
     }

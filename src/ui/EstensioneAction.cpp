@@ -5,6 +5,7 @@
 #include "platform/Session.h"
 #include "ui/FindOwnerForm.h"
 #include "util/TempoImpiegato.h"
+#include "util/Translate.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -121,7 +122,7 @@ void TEstensioneAction::Execute(QAction* sender)
     if (!ShuttingDown() && !Modalita.testFlag(opzactSoloInizio) && fAction) {
         fAction->setEnabled(wasEnabled);
         DebugTrace(QStringLiteral("> ") + name + QStringLiteral(" - fine - ") +
-                   TempoImpiegato(QStringLiteral("Tempo impiegato: "), start));
+                   TempoImpiegato(QStringLiteral(N_("Tempo impiegato: ")), start));
     }
 }
 

@@ -64,13 +64,20 @@ int TMemTableModel::columnCount(const QModelIndex& parent) const
     return FTable && !parent.isValid() ? FTable->FieldCount() : 0;
 }
 
+void TMemTableModel::SetCellText(const QString& field, TCellText text)
+{
+    FCellTexts.insert(field.toLower(), std::move(text));
+}
+
 QVariant TMemTableModel::data(const QModelIndex& index, int role) const
 {
     if (!FTable || !index.isValid())
         return {};
     if (role == Qt::DisplayRole) {
-        return DisplayText(FTable->ValueAt(index.row(), index.column()),
-                           FTable->FieldDefs().at(index.column()).Kind);
+        const QString text = DisplayText(FTable->ValueAt(index.row(), index.column()),
+                                         FTable->FieldDefs().at(index.column()).Kind);
+        const TCellText cellText = FCellTexts.value(FieldName(index.column()).toLower());
+        return cellText && !text.isEmpty() ? cellText(text) : text;
     }
     if (role == Qt::BackgroundRole && FCellBackground)
         return FCellBackground(*FTable, index.row(), index.column());

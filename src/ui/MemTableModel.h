@@ -27,6 +27,10 @@ public:
     using TCellBackground = std::function<QVariant(const TMemTable& table, int row, int column)>;
     void SetCellBackground(TCellBackground provider) { FCellBackground = std::move(provider); }
 
+    // How a text field's values read on screen, for stored values that are keys (states).
+    using TCellText = std::function<QString(const QString& value)>;
+    void SetCellText(const QString& field, TCellText text);
+
     // Empty for null values and for the "no date" values 0 and 2.75.
     static QString DisplayText(const QVariant& value, TFieldKind kind);
 
@@ -44,4 +48,5 @@ private:
     QPointer<TMemTable> FTable;
     QHash<QString, QString> FCaptions; // by field name in lower case
     TCellBackground FCellBackground;
+    QHash<QString, TCellText> FCellTexts; // by field name in lower case
 };

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString TimePrefix = QStringLiteral("Tempo impiegato: ");
+const QString TimePrefix = QStringLiteral(N_("Tempo impiegato: "));
 
 class TCleanup
 {

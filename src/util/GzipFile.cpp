@@ -1,5 +1,8 @@
 #include "util/GzipFile.h"
 
+#include "util/TextUtils.h"
+#include "util/Translate.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
@@ -35,12 +38,12 @@ QString ZlibError(int code, const z_stream& stream)
     const QString detail = stream.msg ? QString::fromLatin1(stream.msg) : QString();
     switch (code) {
     case Z_DATA_ERROR:
-        return QStringLiteral("dati compressi non validi") +
+        return _("dati compressi non validi") +
                (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')'));
     case Z_MEM_ERROR:
-        return QStringLiteral("memoria insufficiente");
+        return _("memoria insufficiente");
     default:
-        return QStringLiteral("errore zlib %1 %2").arg(code).arg(detail);
+        return SafeFormat(_("errore zlib %s %s"), {QString::number(code), detail});
     }
 }
 
@@ -57,16 +60,16 @@ public:
     {
         TInflater inflater;
         if (!inflater.Ready())
-            return QStringLiteral("zlib non disponibile");
+            return _("zlib non disponibile");
         z_stream& stream = inflater.Stream();
         QByteArray input(ChunkSize, Qt::Uninitialized);
         int code = Z_OK;
         while (code != Z_STREAM_END) {
             const qint64 read = FIn.read(input.data(), ChunkSize);
             if (read < 0)
-                return QStringLiteral("lettura non riuscita: ") + FIn.errorString();
+                return _("lettura non riuscita: ") + FIn.errorString();
             if (read == 0)
-                return QStringLiteral("il file compresso è troncato");
+                return _("il file compresso è troncato");
             stream.next_in = reinterpret_cast<Bytef*>(input.data());
             stream.avail_in = static_cast<uInt>(read);
             const QString error = InflateChunk(stream, code);
@@ -74,7 +77,7 @@ public:
                 return error;
         }
         if (stream.avail_in > 0 || !FIn.atEnd())
-            return QStringLiteral("dati in più dopo la fine del file compresso");
+            return _("dati in più dopo la fine del file compresso");
         return {};
     }
 
@@ -103,9 +106,9 @@ private:
         if (size == 0)
             return {};
         if (FMaxOutput >= 0 && FWritten + size > FMaxOutput)
-            return QStringLiteral("il file decompresso supera la dimensione attesa");
+            return _("il file decompresso supera la dimensione attesa");
         if (FOut.write(data, size) != size)
-            return QStringLiteral("scrittura non riuscita: ") + FOut.errorString();
+            return _("scrittura non riuscita: ") + FOut.errorString();
         FMd5.addData(QByteArrayView(data, size));
         FWritten += size;
         return {};
@@ -140,19 +143,19 @@ TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 ma
     }
     QFile out(target);
     if (!in.open(QIODevice::ReadOnly))
-        return Failure(out, QStringLiteral("lettura non riuscita: ") + in.errorString());
+        return Failure(out, _("lettura non riuscita: ") + in.errorString());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Failure(out, QStringLiteral("scrittura non riuscita: ") + out.errorString());
+        return Failure(out, _("scrittura non riuscita: ") + out.errorString());
     TGunzipJob job(in, out, maxOutput);
     const QString error = job.Run();
     if (!error.isEmpty())
         return Failure(out, error);
     // A full disk can surface only when the buffers are handed to the system.
     if (!out.flush())
-        return Failure(out, QStringLiteral("scrittura non riuscita: ") + out.errorString());
+        return Failure(out, _("scrittura non riuscita: ") + out.errorString());
     out.close();
     if (out.error() != QFileDevice::NoError)
-        return Failure(out, QStringLiteral("scrittura non riuscita: ") + out.errorString());
+        return Failure(out, _("scrittura non riuscita: ") + out.errorString());
     TGunzipResult result;
     result.Status = TGunzipResult::TStatus::Ok;
     result.Md5Hex = job.Md5Hex();

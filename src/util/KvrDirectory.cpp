@@ -25,7 +25,7 @@ QString MissingDriveMessage(const QString& dir)
         return {};
     if (PlatformDirectoryExists(dir.left(2)))
         return {};
-    return Message("L'unità \"%s\" non esiste.", {dir.left(2)});
+    return Message(N_("L'unità \"%s\" non esiste."), {dir.left(2)});
 }
 
 // Only a text before ":" that has no "/" can be meant as a drive; elsewhere ":" is a plain
@@ -35,7 +35,7 @@ QString BadDriveMessage(const QString& dir)
     const QString drive = TextBefore(dir, QLatin1Char(':'));
     if (drive.size() < 2 || drive.contains(QLatin1Char('/')))
         return {};
-    return Message("L'unità \"%s\" non è indicata correttamente.", {drive});
+    return Message(N_("L'unità \"%s\" non è indicata correttamente."), {drive});
 }
 
 // "//server/share/..." (or its Windows form with backslashes) names a share first.
@@ -50,7 +50,7 @@ QString MissingShareMessage(const QString& dir)
     const QString unc = QString(2, delimiter) + parts.at(0) + delimiter + share;
     if (PlatformDirectoryExists(unc))
         return {};
-    return Message("La cartella \"%s\" non è accessibile.", {unc});
+    return Message(N_("La cartella \"%s\" non è accessibile."), {unc});
 }
 
 QString WithoutTrailingSlashes(QString path)
@@ -73,7 +73,7 @@ QString MissingChildMessage(const QString& dir)
         const QString child = current.mid(slash + 1);
         current = slash == 0 ? QStringLiteral("/") : current.left(slash);
         if (!child.isEmpty() && PlatformDirectoryExists(current))
-            return Message("Nella cartella \"%s\" non esiste la cartella \"%s\".",
+            return Message(N_("Nella cartella \"%s\" non esiste la cartella \"%s\"."),
                            {current, child});
     }
     return {};
@@ -87,7 +87,7 @@ QString ExplainMissing(const QString& dir)
         if (!msg.isEmpty())
             return msg;
     }
-    return Message("La cartella \"%s\" non esiste.", {dir});
+    return Message(N_("La cartella \"%s\" non esiste."), {dir});
 }
 
 // dir is already expanded.
@@ -97,7 +97,7 @@ bool ExplainFolder(const QString& dir, QString& msg)
     if (dir.isEmpty())
         msg = _("Nessuna cartella indicata.");
     else if (exists)
-        msg = Message("La cartella \"%s\" esiste.", {dir});
+        msg = Message(N_("La cartella \"%s\" esiste."), {dir});
     else
         msg = ExplainMissing(dir);
     return exists;

@@ -38,12 +38,12 @@ QString TempoImpiegato(const QString& prefix, TDateTime start)
     const double days = std::trunc(elapsed);
     const TTimeParts time = DecodeTime(std::fabs(elapsed - days));
     TElapsedText text;
-    text.Add(QString::number(qint64(days)), days != 0, "gg | giorni per TempoImpiegato");
-    text.Add(TwoDigits(time.Hour), time.Hour != 0, "h | ore per TempoImpiegato");
-    text.Add(TwoDigits(time.Minute), time.Minute != 0, "m | minuti per TempoImpiegato");
-    text.Add(TwoDigits(time.Second), time.Second != 0, "s | secondi per TempoImpiegato");
+    text.Add(QString::number(qint64(days)), days != 0, N_("gg | giorni per TempoImpiegato"));
+    text.Add(TwoDigits(time.Hour), time.Hour != 0, N_("h | ore per TempoImpiegato"));
+    text.Add(TwoDigits(time.Minute), time.Minute != 0, N_("m | minuti per TempoImpiegato"));
+    text.Add(TwoDigits(time.Second), time.Second != 0, N_("s | secondi per TempoImpiegato"));
     text.Add(QString::number(time.MSec).rightJustified(3, QLatin1Char('0')), time.MSec != 0,
-             "ms | millisecondi per TempoImpiegato");
+             N_("ms | millisecondi per TempoImpiegato"));
     result += text.Shown ? text.Text : _("zero");
     if (start <= 0)
         result +=

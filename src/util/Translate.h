@@ -3,7 +3,9 @@
 
 #include <QString>
 
-// Binds the "covastro" catalogue to a folder of <lang>/LC_MESSAGES/covastro.mo files.
+// Binds the "covastro" catalogue to a folder of <lang>/LC_MESSAGES/covastro.mo files. The
+// language follows LANGUAGE, then LC_ALL, LC_MESSAGES and LANG, as gettext does; LANGUAGE
+// alone is enough even on a machine without a locale.
 void InitTranslations(const QString& localeFolder);
 
 // The translation of key, or key itself when no catalogue has it. A key "label|note" keeps
@@ -11,3 +13,6 @@ void InitTranslations(const QString& localeFolder);
 QString TranslateText(const char* key);
 
 #define _(text) TranslateText(text)
+
+// Marks a key for the catalogue template where the lookup happens later, on a stored text.
+#define N_(text) text

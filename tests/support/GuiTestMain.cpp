@@ -1,3 +1,4 @@
+#include "support/TestEnvironment.h"
 #include "ui/GuiHooks.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    UseTheProgramsOwnTexts();
     InstallGuiHooks();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

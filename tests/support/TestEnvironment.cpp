@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <ctime>
 
 TTestFolder::TTestFolder()
@@ -125,4 +126,11 @@ bool TTraceCapture::Contains(const QString& fragment) const
     const QStringList lines = Lines();
     return std::any_of(lines.cbegin(), lines.cend(),
                        [&](const QString& line) { return line.contains(fragment); });
+}
+
+void UseTheProgramsOwnTexts()
+{
+    qunsetenv("LANGUAGE");
+    // gettext translates nothing under "C".
+    std::setlocale(LC_MESSAGES, "C");
 }

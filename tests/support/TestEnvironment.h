@@ -98,3 +98,7 @@ private:
     mutable std::mutex FLock;
     QStringList FLines;
 };
+
+// Tests assert the program's own Italian texts, whatever language this machine speaks and
+// whatever catalogue is installed: the test programs call this once at start.
+void UseTheProgramsOwnTexts();

@@ -164,6 +164,7 @@ QWidget* TFormCovastroPalvorex::CreateGridPanel()
         if (column.DisplayWidth > 0)
             gridElenco->SetDisplayWidth(column.Field, column.DisplayWidth);
     }
+    gridElenco->MemTableModel()->SetCellText(UpdateRow::Stato, StatoDisplayText);
     gridElenco->setShowGrid(true);
     const int rowHeight = gridElenco->fontMetrics().height() + ScaleForDpi(RowPadding);
     gridElenco->verticalHeader()->setMinimumSectionSize(rowHeight);
