@@ -13,6 +13,8 @@ make_work_folder() {
 }
 
 remove_work_folder() {
+    # Every step runs, whatever the one before answered (an already ended process, say).
+    set +e
     if declare -F before_cleanup > /dev/null; then before_cleanup; fi
     [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
     case "$work" in "$work_prefix"*) rm -rf "$work" ;; esac
