@@ -6,6 +6,7 @@
 #include "platform/FileTimes.h"
 #include "ui/MemTableModel.h"
 #include "ui/RDBGrid.h"
+#include "util/Translate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <clocale>
 
 namespace {
 
@@ -362,4 +365,32 @@ TEST_F(FormStartTest, TheListActionRewritesTheAvailableFilesListAndSaysSo)
                                        QStringLiteral("ElencoFileDisponibili.txt\"")));
     EXPECT_TRUE(QFile::exists(ServerDir + QStringLiteral("ElencoFileDisponibili.txt")));
     EXPECT_TRUE(form->actElencoFile->isEnabled());
+}
+
+// LANGUAGE=en: captions, column titles, states and log lines come from the English catalogue,
+// while the stored states stay the Italian keys the run tests.
+TEST_F(FormStartTest, WithLanguageEnglishTheWindowSpeaksEnglish)
+{
+    TScopedEnvironment environment("LANGUAGE", QByteArrayLiteral("en"));
+    std::setlocale(LC_MESSAGES, "C");
+    InitTranslations(QStringLiteral(COVASTRO_BUILD_LOCALE_DIR));
+    QFile::remove(ServerDir + QStringLiteral("KvrConfigurazione.ini"));
+    const auto form = CreateForm();
+    EXPECT_EQ(form->actLeggiSito->text(), QStringLiteral("Read  F5"));
+    EXPECT_EQ(form->actEseguiCopiaRiserva->text(), QStringLiteral("Backup copy"));
+    EXPECT_EQ(LogTexts(*form), QStringList{QStringLiteral("Configuration file missing or "
+                                                          "unreachable. \"") +
+                                           ServerDir + QStringLiteral("KvrConfigurazione.ini\"")});
+    TMemTable& table = form->State.tblElenco;
+    table.Append();
+    table.SetValue(UpdateRow::NomeFile, QStringLiteral("file.dll"));
+    table.SetValue(UpdateRow::Stato, UpdateState::Nuovo + UpdateState::FattoSuffix);
+    table.Post();
+    const TMemTableModel* model = form->gridElenco->MemTableModel();
+    const int stato = model->ColumnOfField(UpdateRow::Stato);
+    EXPECT_EQ(model->headerData(stato, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("State"));
+    EXPECT_EQ(model->index(0, stato).data().toString(), QStringLiteral("New, done"));
+    EXPECT_EQ(table.Text(UpdateRow::Stato), QStringLiteral("Nuovo, fatto"));
+    std::setlocale(LC_MESSAGES, "C");
 }
