@@ -1,6 +1,7 @@
 #include "app/gui/FormCovastroPalvorex.h"
 #include "platform/TerminationSignals.h"
 #include "ui/GuiHooks.h"
+#include "ui/QtStandardTexts.h"
 #include "util/Translate.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Covastro Palvorex"));
     QApplication::setDesktopFileName(QStringLiteral("covastro"));
     InitTranslations(LocaleFolder());
+    InstallQtStandardTexts();
     InstallGuiHooks();
 
     TFormCovastroPalvorex form;
