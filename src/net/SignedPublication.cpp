@@ -73,7 +73,7 @@ public:
 private:
     bool Take(const QByteArray& keyword, QByteArray& value);
     QString Missing(const QByteArray& keyword) const;
-    QString Invalid() const;
+    QString Invalid(int lineNumber = 0) const;
     QString ParseHeader(TSignedPublication& publication);
     QString ParseManifestLine(TSignedPublication& publication);
     QString ParseFiles(TSignedPublication& publication);
@@ -100,10 +100,11 @@ QString TSignatureParser::Missing(const QByteArray& keyword) const
     return SafeFormat(_("manca la riga \"%s\""), {QString::fromLatin1(keyword)});
 }
 
-// The line just taken.
-QString TSignatureParser::Invalid() const
+// By default the line just taken.
+QString TSignatureParser::Invalid(int lineNumber) const
 {
-    return SafeFormat(_("riga %s non valida"), {QString::number(FNext)});
+    return SafeFormat(_("riga %s non valida"),
+                      {QString::number(lineNumber > 0 ? lineNumber : FNext)});
 }
 
 QString TSignatureParser::ParseHeader(TSignedPublication& publication)
@@ -181,8 +182,10 @@ QString TSignatureParser::ParseSignature(TSignedPublication& publication)
     if (!Take(SignatureKeyword, value))
         return Missing(SignatureKeyword);
     publication.Signature = FromBase64(value, Ed25519SignatureSize);
-    if (publication.Signature.isEmpty() || FNext != FLines.size())
+    if (publication.Signature.isEmpty())
         return Invalid();
+    if (FNext != FLines.size())
+        return Invalid(FNext + 1);
     publication.SignedBytes = FBytes.left(signedLength);
     return {};
 }
@@ -276,6 +279,7 @@ bool ParseTrustedKeys(const QString& text, QList<QByteArray>& keys, QString& bad
         const QByteArray raw = FromBase64(key.toLatin1(), Ed25519PublicKeySize);
         if (raw.isEmpty() || key.toLatin1() != raw.toBase64()) {
             bad = key;
+            keys.clear();
             return false;
         }
         if (!keys.contains(raw))

@@ -61,7 +61,7 @@ qint64 UtcSecondsFromText(const QString& text);
 QString UtcTextFromSeconds(qint64 seconds);
 
 // Base64 raw keys separated by ";" or ",", blanks around each ignored. False, with the
-// offending part in bad, when a part is not a 32-byte key.
+// offending part in bad and no keys, when a part is not a 32-byte key.
 bool ParseTrustedKeys(const QString& text, QList<QByteArray>& keys, QString& bad);
 
 struct TPublicationCheck
