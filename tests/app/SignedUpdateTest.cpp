@@ -107,6 +107,11 @@ struct TSignedCase
     const char* Message; // shown and logged
 };
 
+void PrintTo(const TSignedCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class SignedUpdateTest : public TWorkflowTest, public ::testing::WithParamInterface<TSignedCase>
 {
 protected:
