@@ -83,7 +83,7 @@ bool TUpdateWorkflow::FetchCompressed(const QString& name, const QString& compre
     DownloadFile(url, compressed, status, message, false, details);
     DebugTrace(QStringLiteral("... scaricato \"") + compressed + QStringLiteral("\" ") + message);
     if (expected)
-        return CheckCompressedSize(name, compressed, status, message, *expected);
+        return CheckCompressedSize(name, compressed, status, message, details, *expected);
     if (TKvrFile::GetFileSize(compressed) != 0)
         return true;
     ShowAndLog(_("Il file ricevuto \"") + compressed + _("\" è vuoto."));
@@ -94,8 +94,15 @@ bool TUpdateWorkflow::FetchCompressed(const QString& name, const QString& compre
 // the signed size must reach the administrator.
 bool TUpdateWorkflow::CheckCompressedSize(const QString& name, const QString& compressed,
                                           int status, const QString& message,
+                                          const TDownloadDetails& details,
                                           const TSignedFile& expected)
 {
+    if (details.TooLong) {
+        ShowAndLog(SafeFormat(_("Il file ricevuto \"%s\" supera i %s byte dichiarati nella "
+                                "firma."),
+                              {compressed, QString::number(expected.CompressedSize)}));
+        return false;
+    }
     if (status != 0) {
         ShowAndLog(SafeFormat(_("Il file \"%s\" non è stato scaricato: %s"), {name, message}));
         return false;

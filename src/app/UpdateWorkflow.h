@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+struct TDownloadDetails;
 struct TGunzipResult;
 
 class TUpdateWorkflow
@@ -73,7 +74,8 @@ private:
     bool FetchCompressed(const QString& name, const QString& compressed,
                          const TSignedFile* expected);
     bool CheckCompressedSize(const QString& name, const QString& compressed, int status,
-                             const QString& message, const TSignedFile& expected);
+                             const QString& message, const TDownloadDetails& details,
+                             const TSignedFile& expected);
     // True when the output was decompressed whole (and no larger than expected).
     bool Decompress(const QString& compressed, const QString& relative, const QString& output,
                     const TSignedFile* expected, TGunzipResult& result);

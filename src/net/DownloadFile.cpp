@@ -137,7 +137,9 @@ void TDownload::Fetch(const QString& requestUrl, bool mayRetry)
     if (!Transfer(file, requestUrl, errorText)) {
         file.close();
         file.remove();
-        Fail(errorText, mayRetry);
+        // The server answered, securely, with more than was asked for: plain HTTP would only
+        // expose the same answer and hide the reason.
+        Fail(errorText, mayRetry && !FDetails.TooLong);
     }
 }
 

@@ -15,7 +15,7 @@ void DownloadFile(const QString& url, const QString& targetFile, int& status, QS
 struct TDownloadDetails
 {
     // The most bytes the body may have; a longer body fails the download (status -3) as soon
-    // as it goes past. Negative: no limit.
+    // as it goes past, and is not asked for again over plain HTTP. Negative: no limit.
     qint64 MaxBytes = -1;
     // Set when the body came through the plain-HTTP retry of a secure address.
     bool ViaPlainHttp = false;

@@ -328,8 +328,7 @@ const TSignedCase Cases[] = {
     {"Expired", TArrange::Expired, TOutcome::RefusedByRead,
      "La firma dell'elenco è scaduta il 2024-04-04T14:07:09Z (UTC)."},
     {"BodyLongerThanSigned", TArrange::BodyLongerThanSigned, TOutcome::RefusedByRun,
-     "Il file \"sub\\b.dll\" non è stato scaricato: Errore durante download. la risposta supera "
-     "i "},
+     "sub/b.dll.gzip\" supera i "},
     {"DecompressesPastSignedSize", TArrange::DecompressesPastSignedSize, TOutcome::RefusedByRun,
      "Il file \"sub\\b.dll\" decompresso supera i 3000 byte dichiarati nella firma."},
     {"ContentChanged", TArrange::ContentChanged, TOutcome::RefusedByRun,
