@@ -67,8 +67,10 @@ bool TUpdateWorkflow::DownloadManifest(const QString& path, qint64& size, TSigne
         FScreen.Log(message);
         return false;
     }
-    signedRead.ViaPlainHttp = details.ViaPlainHttp;
-    if (details.ViaPlainHttp && !signedRead.Required())
+    // Through the retry of a secure address, or from a server configured as plain http.
+    signedRead.ViaPlainHttp =
+        details.ViaPlainHttp || !url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    if (signedRead.ViaPlainHttp && !signedRead.Required())
         ShowAndLog(_("Attenzione: l'elenco è arrivato senza connessione sicura (http) e non "
                      "viene verificato da nessuna firma."));
     size = TKvrFile::GetFileSize(path);

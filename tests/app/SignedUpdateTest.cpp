@@ -297,7 +297,7 @@ TEST_P(SignedUpdateTest, InstallsOnlyWhatTheSignatureVouchesFor)
     EXPECT_TRUE(Screen.Shown.contains(QStringLiteral("Aggiornati 2 file")));
     EXPECT_EQ(InstalledContent(QStringLiteral("a.txt")), QByteArray("a nuovo"));
     EXPECT_EQ(InstalledContent(QStringLiteral("sub/b.dll")), Library);
-    const bool viaPlainHttp = c.Arrange == TArrange::PlainHttpRetry;
+    const bool viaPlainHttp = c.Arrange != TArrange::SecureServer;
     EXPECT_EQ(Screen.ShownContains(QStringLiteral("senza connessione sicura (http): accettato "
                                                   "perché la firma è valida.")),
               viaPlainHttp);
@@ -350,12 +350,18 @@ TEST_F(UnsignedReadTest, WithoutTrustedKeysAListOverPlainHttpIsReadWithAWarning)
     const QString warning =
         QStringLiteral("Attenzione: l'elenco è arrivato senza connessione "
                        "sicura (http) e non viene verificato da nessuna firma.");
+    TTestPki pki(MakeFolder(QStringLiteral("pki")));
+    const TServerCert cert = pki.Issue(TCertKind::Good);
+    TTestUpdateServer secure(cert.CertFile, cert.KeyFile);
+    secure.ServeFolder(Folder.FilePath(QStringLiteral("www")));
+    TScopedEnvironment trust("CURL_CA_BUNDLE", pki.CaFile().toLocal8Bit());
     const struct
     {
         QString BaseUrl;
         bool Warned;
     } cases[] = {
-        {Server.BaseUrl(), false},
+        {secure.BaseUrl(), false},
+        {Server.BaseUrl(), true},
         // An https address of a plain server: the plain retry brings the list.
         {QStringLiteral("https://127.0.0.1:%1").arg(Server.Port()), true},
     };
@@ -369,6 +375,7 @@ TEST_F(UnsignedReadTest, WithoutTrustedKeysAListOverPlainHttpIsReadWithAWarning)
         EXPECT_EQ(Screen.Shown.contains(warning), c.Warned) << c.BaseUrl.toStdString();
         EXPECT_EQ(Screen.Logged.contains(warning), c.Warned) << c.BaseUrl.toStdString();
     }
+    EXPECT_TRUE(secure.Requests().filter(QStringLiteral(".firma")).isEmpty());
     // A client that trusts no key never asks for the signature file.
     EXPECT_TRUE(Server.Requests().filter(QStringLiteral(".firma")).isEmpty());
 }
