@@ -55,7 +55,20 @@ bool TUpdateWorkflow::IsRowToFetch(const QString& name)
     return true;
 }
 
-bool TUpdateWorkflow::FetchCompressed(const QString& name, const QString& compressed)
+const TSignedFile* TUpdateWorkflow::SignedFileOf(const QString& name, bool& ok)
+{
+    if (!FState.SignedList)
+        return nullptr;
+    const auto found = FState.SignedFiles.constFind(name);
+    if (found != FState.SignedFiles.cend())
+        return &found.value();
+    ShowAndLog(SafeFormat(_("Il file \"%s\" dell'elenco non è compreso nella firma."), {name}));
+    ok = false;
+    return nullptr;
+}
+
+bool TUpdateWorkflow::FetchCompressed(const QString& name, const QString& compressed,
+                                      const TSignedFile* expected)
 {
     EnsureFolderOf(compressed);
     const QString url =
@@ -64,29 +77,67 @@ bool TUpdateWorkflow::FetchCompressed(const QString& name, const QString& compre
                QStringLiteral("\"   ->   \"") + compressed + QLatin1Char('"'));
     int status = 0;
     QString message;
-    DownloadFile(url, compressed, status, message, false);
+    TDownloadDetails details;
+    if (expected)
+        details.MaxBytes = expected->CompressedSize;
+    DownloadFile(url, compressed, status, message, false, details);
     DebugTrace(QStringLiteral("... scaricato \"") + compressed + QStringLiteral("\" ") + message);
+    if (expected)
+        return CheckCompressedSize(name, compressed, status, message, details, *expected);
     if (TKvrFile::GetFileSize(compressed) != 0)
         return true;
     ShowAndLog(_("Il file ricevuto \"") + compressed + _("\" è vuoto."));
     return false;
 }
 
-QByteArray TUpdateWorkflow::Decompress(const QString& compressed, const QString& relative,
-                                       const QString& output)
+// A signed file is judged by the download's outcome as well: the reason of a body cut off at
+// the signed size must reach the administrator.
+bool TUpdateWorkflow::CheckCompressedSize(const QString& name, const QString& compressed,
+                                          int status, const QString& message,
+                                          const TDownloadDetails& details,
+                                          const TSignedFile& expected)
+{
+    if (details.TooLong) {
+        ShowAndLog(SafeFormat(_("Il file ricevuto \"%s\" supera i %s byte dichiarati nella "
+                                "firma."),
+                              {compressed, QString::number(expected.CompressedSize)}));
+        return false;
+    }
+    if (status != 0) {
+        ShowAndLog(SafeFormat(_("Il file \"%s\" non è stato scaricato: %s"), {name, message}));
+        return false;
+    }
+    const qint64 size = TKvrFile::GetFileSize(compressed);
+    if (size == expected.CompressedSize)
+        return true;
+    ShowAndLog(
+        SafeFormat(_("Il file ricevuto \"%s\" misura %s byte invece dei %s dichiarati "
+                     "nella firma."),
+                   {compressed, QString::number(size), QString::number(expected.CompressedSize)}));
+    return false;
+}
+
+bool TUpdateWorkflow::Decompress(const QString& compressed, const QString& relative,
+                                 const QString& output, const TSignedFile* expected,
+                                 TGunzipResult& result)
 {
     DebugTrace(QStringLiteral("> OutputFilename=") + output);
     EnsureFolderOf(output);
-    const TGunzipResult result = GunzipFile(compressed, output);
+    result = expected ? GunzipFile(compressed, output, expected->Size, true)
+                      : GunzipFile(compressed, output);
     DebugTrace(QStringLiteral("  decompresso \"") + compressed + QStringLiteral("\" in \"") +
                output + QLatin1Char('"'));
-    if (result.Status == TGunzipResult::TStatus::Failed) {
+    if (result.TooLarge && expected) {
+        ShowAndLog(SafeFormat(_("Il file \"%s\" decompresso supera i %s byte dichiarati nella "
+                                "firma."),
+                              {relative, QString::number(expected->Size)}));
+    } else if (result.Status == TGunzipResult::TStatus::Failed) {
         const QString text =
             _("Errore durante la decompressione di \"") + relative + QStringLiteral("\" ");
         FScreen.Show(text);
         FScreen.Log(text + QLatin1Char(' ') + result.Error);
     }
-    return result.Ok() ? result.Md5Hex : QByteArray();
+    return result.Ok();
 }
 
 bool TUpdateWorkflow::CheckDigest(const QString& relative, const QString& output,
@@ -105,6 +156,28 @@ bool TUpdateWorkflow::CheckDigest(const QString& relative, const QString& output
     ShowAndLog(_("Errore nel controllo MD5 di \"") + relative +
                _("\". Il file ricevuto non è lo stesso di quello inviato. "));
     DebugTrace(QStringLiteral("  MD5 errato"));
+    TKvrFile::DeleteFile(output);
+    return false;
+}
+
+bool TUpdateWorkflow::CheckSignedContent(const QString& relative, const QString& output,
+                                         const TGunzipResult& result, const TSignedFile& expected)
+{
+    QString reason;
+    if (result.OutputSize != expected.Size) {
+        reason = SafeFormat(
+            _("Il file \"%s\" decompresso misura %s byte invece dei %s "
+              "dichiarati nella firma."),
+            {relative, QString::number(result.OutputSize), QString::number(expected.Size)});
+    } else if (result.Sha256Hex != expected.Sha256) {
+        reason = SafeFormat(_("Errore nel controllo SHA-256 di \"%s\". Il file ricevuto non è "
+                              "quello firmato."),
+                            {relative});
+    } else {
+        DebugTrace(QStringLiteral("  SHA-256 ok"));
+        return true;
+    }
+    ShowAndLog(reason);
     TKvrFile::DeleteFile(output);
     return false;
 }
@@ -149,12 +222,17 @@ void TUpdateWorkflow::ScaricaUnFile(bool& ok)
         ok = false;
         return;
     }
+    const TSignedFile* expected = SignedFileOf(name, ok);
+    if (!ok)
+        return;
     const QString compressed =
         StagedPath(FState.CartellaPalvorexUPDLZ, name + QStringLiteral(".gzip"));
     const QString output = StagedPath(FState.CartellaPalvorexUPD, name);
-    ok = FetchCompressed(name, compressed);
-    const QByteArray digest = ok ? Decompress(compressed, name, output) : QByteArray();
-    ok = ok && !digest.isEmpty() && CheckDigest(name, output, digest);
+    TGunzipResult unpacked;
+    ok = FetchCompressed(name, compressed, expected) &&
+         Decompress(compressed, name, output, expected, unpacked) &&
+         CheckDigest(name, output, unpacked.Md5Hex) &&
+         (!expected || CheckSignedContent(name, output, unpacked, *expected));
     if (!ok)
         return;
     MarkRowDone(name);

@@ -47,18 +47,32 @@ bool TUpdateWorkflow::CheckServerDirAccessible()
     return false;
 }
 
-bool TUpdateWorkflow::DownloadManifest(const QString& path, qint64& size)
+bool TUpdateWorkflow::DownloadManifest(const QString& path, qint64& size, TSignedRead& signedRead)
 {
     DebugTrace(QStringLiteral("> nomefile=") + path);
     const QString url = ManifestUrl(FState.UpdateServerBaseUrl, FState.CartellaAggiornamenti);
     int status = 0;
     QString message;
-    DownloadFile(url, path, status, message, false);
+    TDownloadDetails details;
+    // A signed list is no longer than its signature says, so the server cannot send forever.
+    if (signedRead.Required())
+        details.MaxBytes = signedRead.Publication.ManifestSize;
+    DownloadFile(url, path, status, message, false, details);
+    if (details.TooLong) {
+        RefuseList(_("L'elenco scaricato non è quello firmato."));
+        return false;
+    }
     if (status != 0) {
         FScreen.Show(message);
         FScreen.Log(message);
         return false;
     }
+    // Through the retry of a secure address, or from a server configured as plain http.
+    signedRead.ViaPlainHttp =
+        details.ViaPlainHttp || !url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    if (signedRead.ViaPlainHttp && !signedRead.Required())
+        ShowAndLog(_("Attenzione: l'elenco è arrivato senza connessione sicura (http) e non "
+                     "viene verificato da nessuna firma."));
     size = TKvrFile::GetFileSize(path);
     DebugTrace(QStringLiteral("> Scaricato file \"") + path +
                QStringLiteral("\" da http...  size=") + TKvrFile::GetPrettyFileSize(size));
@@ -131,13 +145,20 @@ void TUpdateWorkflow::LeggiSito()
         FState.tblElenco.SetFieldDefs(UpdateRowFieldDefs());
     FScreen.Log(QStringLiteral("ServerDir=") + FState.ServerDir);
     const QString manifest = ManifestLocalPath();
+    const QString signature = manifest + SignatureFileSuffix;
     qint64 size = 0;
     QStringList lines;
-    const bool ok = RemovePreviousManifest(manifest) && CheckServerDirAccessible() &&
-                    DownloadManifest(manifest, size) && CheckManifestNotEmpty(size) &&
-                    ReadManifest(manifest, lines) && CheckManifestHeader(lines);
-    if (ok)
+    TSignedRead signedRead;
+    const bool ok = RemovePreviousManifest(manifest) && RemovePreviousManifest(signature) &&
+                    CheckServerDirAccessible() && LoadTrustedKeys(signedRead) &&
+                    DownloadSignature(signature, signedRead) &&
+                    DownloadManifest(manifest, size, signedRead) && CheckManifestNotEmpty(size) &&
+                    CheckSignedManifest(manifest, signedRead) && ReadManifest(manifest, lines) &&
+                    CheckManifestHeader(lines) && AcceptSignedList(lines, signedRead);
+    if (ok) {
         CompareWithInstalled(lines);
+        KeepSignedFiles(signedRead);
+    }
     ShowSortedList();
     const bool runAvailable = ok && ControllaCopiaRiserva();
     FScreen.AbilitaAzioni(runAvailable);

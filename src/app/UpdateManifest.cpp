@@ -119,6 +119,11 @@ bool IsDriveLetterPath(const QString& name)
 
 } // namespace
 
+QString ManifestLineName(const QString& line)
+{
+    return ExtractTokens(line, TabOnly(), 1).value(0);
+}
+
 QStringList ReadManifestLines(const QByteArray& bytes)
 {
     return SplitLines(DecodeText(bytes));

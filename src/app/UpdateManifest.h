@@ -13,6 +13,10 @@ inline const QString ManifestFileName = QStringLiteral("elencofile.txt");
 // The manifest's bytes as lines: a byte-order mark selects the encoding, else Windows-1252.
 QStringList ReadManifestLines(const QByteArray& bytes);
 
+// Field 1 of a file line as written, character references not decoded; empty for a line the
+// comparison skips.
+QString ManifestLineName(const QString& line);
+
 struct TManifestHeader
 {
     bool HasMarker = false;

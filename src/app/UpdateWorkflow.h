@@ -3,8 +3,12 @@
 
 #include "app/UpdateScreen.h"
 #include "app/WorkingState.h"
+#include "net/SignedPublication.h"
 
 #include <QStringList>
+
+struct TDownloadDetails;
+struct TGunzipResult;
 
 class TUpdateWorkflow
 {
@@ -26,6 +30,16 @@ public:
     static QString FolderWithoutDelimiter(const QString& folder);
 
 private:
+    // What one read learns about the signature of its list.
+    struct TSignedRead
+    {
+        QList<QByteArray> Keys; // none: this installation verifies nothing
+        TSignedPublication Publication;
+        QHash<QString, TSignedFile> Files; // by decoded name
+        bool ViaPlainHttp = false;
+        bool Required() const { return !Keys.isEmpty(); }
+    };
+
     // backup
     QString BackupConfirmationText(const QString& serverFolder) const;
     bool RemoveOldestBackup(const QString& serverFolder);
@@ -34,20 +48,40 @@ private:
     QString ManifestLocalPath() const;
     bool RemovePreviousManifest(const QString& path);
     bool CheckServerDirAccessible();
-    bool DownloadManifest(const QString& path, qint64& size);
+    bool DownloadManifest(const QString& path, qint64& size, TSignedRead& signedRead);
     bool CheckManifestNotEmpty(qint64 size);
     bool ReadManifest(const QString& path, QStringList& lines);
     bool CheckManifestHeader(const QStringList& lines);
     void CompareWithInstalled(const QStringList& lines);
     void ShowSortedList();
+    // signed lists
+    bool LoadTrustedKeys(TSignedRead& signedRead);
+    bool DownloadSignature(const QString& path, TSignedRead& signedRead);
+    bool CheckSignedManifest(const QString& path, const TSignedRead& signedRead);
+    bool AcceptSignedList(const QStringList& lines, TSignedRead& signedRead);
+    bool CheckSignatureCoversList(const QStringList& lines, TSignedRead& signedRead);
+    void RefuseList(const QString& reason);
+    QString AcceptedSerialPath() const;
+    bool ReadAcceptedSerial(quint64& serial);
+    bool RecordAcceptedSerial(quint64 serial);
+    void KeepSignedFiles(const TSignedRead& signedRead);
     // one file
     void ScaricaUnFile(bool& ok);
     bool IsRowToFetch(const QString& name);
-    bool FetchCompressed(const QString& name, const QString& compressed);
-    // The digest of the output when it was decompressed whole; empty otherwise.
-    QByteArray Decompress(const QString& compressed, const QString& relative,
-                          const QString& output);
+    // The signed description of the row's file; nullptr for an unsigned list (ok stays) or a
+    // name the signature lacks (ok becomes false).
+    const TSignedFile* SignedFileOf(const QString& name, bool& ok);
+    bool FetchCompressed(const QString& name, const QString& compressed,
+                         const TSignedFile* expected);
+    bool CheckCompressedSize(const QString& name, const QString& compressed, int status,
+                             const QString& message, const TDownloadDetails& details,
+                             const TSignedFile& expected);
+    // True when the output was decompressed whole (and no larger than expected).
+    bool Decompress(const QString& compressed, const QString& relative, const QString& output,
+                    const TSignedFile* expected, TGunzipResult& result);
     bool CheckDigest(const QString& relative, const QString& output, const QByteArray& digest);
+    bool CheckSignedContent(const QString& relative, const QString& output,
+                            const TGunzipResult& result, const TSignedFile& expected);
     void CountInstalled(const QString& relative);
     void MarkRowDone(const QString& name);
     // run

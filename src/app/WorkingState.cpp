@@ -16,6 +16,11 @@ QString ConfiguredUpdateServerBaseUrl()
     return IsBlank(configured) ? DefaultUpdateServerBaseUrl : configured;
 }
 
+QString ConfiguredPublicationKeys()
+{
+    return GetParameterConfiguration(QStringLiteral("ChiaviPubblicheAggiornamenti"), QString());
+}
+
 QString StagingParentFolder()
 {
     return ExpandPathMacros(QStringLiteral("%TEMP%/Palvorex/Covastro"));

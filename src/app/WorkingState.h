@@ -1,9 +1,11 @@
 // The working state of the update window: folders, tables, counters and the stop flag.
 #pragma once
 
+#include "net/SignedPublication.h"
 #include "util/DateTime.h"
 #include "util/MemTable.h"
 
+#include <QHash>
 #include <QString>
 
 enum TModoEsecuzione
@@ -28,10 +30,17 @@ struct TWorkingState
     bool FermaTutto = false;
     TMemTable tblElenco;
     TMemTable tblElencoClone;
+    // Left by the last read that succeeded: whether its list was signed, and then what each
+    // row's file must be, by NomeFile. A run installs nothing that does not match.
+    bool SignedList = false;
+    QHash<QString, TSignedFile> SignedFiles;
 };
 
 // The update server of the configuration (key UrlServerAggiornamenti), or the vendor's own.
 QString ConfiguredUpdateServerBaseUrl();
+// The publication keys this installation trusts (key ChiaviPubblicheAggiornamenti), as
+// written: Base64 keys separated by ";" or ","; blank: publications are not verified.
+QString ConfiguredPublicationKeys();
 
 // The two staging folders of one window instance: the random part and the window handle keep
 // two instances from sharing them.

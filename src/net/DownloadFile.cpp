@@ -38,8 +38,8 @@ bool IsSecureScheme(const QString& url)
 class TDownload
 {
 public:
-    TDownload(const QString& url, const QString& target, bool trace)
-        : FUrl(url), FTarget(target), FTrace(trace)
+    TDownload(const QString& url, const QString& target, bool trace, TDownloadDetails& details)
+        : FUrl(url), FTarget(target), FTrace(trace), FDetails(details)
     {
     }
     void Run();
@@ -60,6 +60,7 @@ private:
     const QString FUrl;
     QString FTarget;
     const bool FTrace;
+    TDownloadDetails& FDetails;
     int FStatus = -1;
     QString FMessage;
     bool FOk = true;
@@ -81,6 +82,7 @@ void TDownload::Run()
         FStatus = -1;
         FMessage.clear();
         Fetch(FUrl.left(4) + FUrl.mid(5), false);
+        FDetails.ViaPlainHttp = FOk;
     }
     CheckNotFoundPage();
     Finish();
@@ -135,7 +137,9 @@ void TDownload::Fetch(const QString& requestUrl, bool mayRetry)
     if (!Transfer(file, requestUrl, errorText)) {
         file.close();
         file.remove();
-        Fail(errorText, mayRetry);
+        // The server answered, securely, with more than was asked for: plain HTTP would only
+        // expose the same answer and hide the reason.
+        Fail(errorText, mayRetry && !FDetails.TooLong);
     }
 }
 
@@ -145,9 +149,12 @@ bool TDownload::Transfer(QFile& file, const QString& requestUrl, QString& errorT
         FClient = std::make_unique<THttpClient>();
         FClient->SetUserAgent("Palvorex");
     }
-    const THttpResult result = FClient->Get(requestUrl, file);
+    const THttpResult result = FClient->Get(requestUrl, file, FDetails.MaxBytes);
     if (!result.Ok) {
-        errorText = result.ErrorText;
+        FDetails.TooLong = FDetails.TooLong || result.TooLong;
+        errorText = result.TooLong ? SafeFormat(_("la risposta supera i %s byte attesi"),
+                                                {QString::number(FDetails.MaxBytes)})
+                                   : result.ErrorText;
         return false;
     }
     Trace(QStringLiteral("> Ricevuto file \"%1\" da \"%2\"  size=%3")
@@ -215,9 +222,18 @@ void TDownload::Trace(const QString& text) const
 void DownloadFile(const QString& url, const QString& targetFile, int& status, QString& message,
                   bool trace)
 {
+    TDownloadDetails details;
+    DownloadFile(url, targetFile, status, message, trace, details);
+}
+
+void DownloadFile(const QString& url, const QString& targetFile, int& status, QString& message,
+                  bool trace, TDownloadDetails& details)
+{
     message.clear();
     status = -1;
-    TDownload download(url, targetFile, trace);
+    details.ViaPlainHttp = false;
+    details.TooLong = false;
+    TDownload download(url, targetFile, trace, details);
     download.Run();
     status = download.Status();
     message = download.Message();

@@ -10,3 +10,18 @@
 // left behind; only a small page reading "404 Not Found" stays on disk.
 void DownloadFile(const QString& url, const QString& targetFile, int& status, QString& message,
                   bool trace);
+
+// What a caller may ask of a download beyond the above, and what it learns about it.
+struct TDownloadDetails
+{
+    // The most bytes the body may have; a longer body fails the download (status -3) as soon
+    // as it goes past, and is not asked for again over plain HTTP. Negative: no limit.
+    qint64 MaxBytes = -1;
+    // Set when the body came through the plain-HTTP retry of a secure address.
+    bool ViaPlainHttp = false;
+    // Set when a body went past MaxBytes.
+    bool TooLong = false;
+};
+
+void DownloadFile(const QString& url, const QString& targetFile, int& status, QString& message,
+                  bool trace, TDownloadDetails& details);

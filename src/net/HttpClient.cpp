@@ -112,6 +112,8 @@ struct TTransfer
 {
     QIODevice* Sink = nullptr;
     qint64 Written = 0;
+    qint64 MaxBytes = -1;
+    bool TooLong = false;
     QString WriteError;
     QByteArray StatusLine;
     long StatusCode = 0;
@@ -144,6 +146,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     transfer->Touch();
     if (transfer->StatusCode >= 400) {
         transfer->RefusedErrorBody = true;
+        return 0;
+    }
+    if (transfer->MaxBytes >= 0 && transfer->Written + bytes > transfer->MaxBytes) {
+        transfer->TooLong = true;
         return 0;
     }
     if (transfer->Sink->write(data, bytes) != bytes) {
@@ -291,6 +297,8 @@ QString THttpClient::TCurl::FailureText(CURLcode code, const TTransfer& transfer
 {
     if (transfer.RefusedErrorBody || (code == CURLE_OK && transfer.StatusCode >= 400))
         return StatusLineText(transfer);
+    if (transfer.TooLong)
+        return QStringLiteral("answer longer than %1 bytes").arg(transfer.MaxBytes);
     if (transfer.Stalled)
         return QStringLiteral("%1: no data received for %2 seconds")
             .arg(QString::fromLatin1(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)))
@@ -307,16 +315,18 @@ THttpClient::THttpClient() : FCurl(std::make_unique<TCurl>()), FUserAgent("Palvo
 
 THttpClient::~THttpClient() = default;
 
-THttpResult THttpClient::Get(const QString& url, QIODevice& sink)
+THttpResult THttpClient::Get(const QString& url, QIODevice& sink, qint64 maxBytes)
 {
     TTransfer transfer;
     transfer.Sink = &sink;
+    transfer.MaxBytes = maxBytes;
     const QByteArray encodedUrl = url.toUtf8();
     FCurl->Prepare(encodedUrl, FUserAgent, transfer);
     const CURLcode code = curl_easy_perform(FCurl->Handle);
 
     THttpResult result;
     result.BytesWritten = transfer.Written;
+    result.TooLong = transfer.TooLong;
     result.Ok = code == CURLE_OK && transfer.StatusCode < 400;
     if (!result.Ok)
         result.ErrorText = FCurl->FailureText(code, transfer);

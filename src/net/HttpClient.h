@@ -17,6 +17,8 @@ struct THttpResult
     // "HTTP/1.1 404 Not Found".
     QString ErrorText;
     qint64 BytesWritten = 0;
+    // The body went past the limit given to Get; what came before the limit was written.
+    bool TooLong = false;
 };
 
 // Connections and TLS sessions are kept process-wide between clients, so many small requests
@@ -33,8 +35,9 @@ public:
 
     // Redirects are followed (at most 10, never from https to http). An answer of 400 or
     // above, a body cut short, a stalled or failed transfer and a failed write are failures;
-    // the body of an error answer is never written.
-    THttpResult Get(const QString& url, QIODevice& sink);
+    // the body of an error answer is never written. A body longer than maxBytes (when not
+    // negative) is a failure too, and the transfer stops there.
+    THttpResult Get(const QString& url, QIODevice& sink, qint64 maxBytes = -1);
 
     // The reasons the last secure request was refused for; a plain request leaves them as
     // they are.

@@ -8,6 +8,8 @@
 
 #include <zlib.h>
 
+#include <optional>
+
 namespace {
 
 constexpr int GzipOnlyWindowBits = 16 + MAX_WBITS;
@@ -50,9 +52,11 @@ QString ZlibError(int code, const z_stream& stream)
 class TGunzipJob
 {
 public:
-    TGunzipJob(QFile& in, QFile& out, qint64 maxOutput)
+    TGunzipJob(QFile& in, QFile& out, qint64 maxOutput, bool withSha256)
         : FIn(in), FOut(out), FMaxOutput(maxOutput), FMd5(QCryptographicHash::Md5)
     {
+        if (withSha256)
+            FSha256.emplace(QCryptographicHash::Sha256);
     }
 
     // Empty when the whole member was decompressed and written; otherwise why not.
@@ -82,7 +86,9 @@ public:
     }
 
     QByteArray Md5Hex() const { return FMd5.result().toHex().toUpper(); }
+    QByteArray Sha256Hex() const { return FSha256 ? FSha256->result().toHex() : QByteArray(); }
     qint64 Written() const { return FWritten; }
+    bool TooLarge() const { return FTooLarge; }
 
 private:
     QString InflateChunk(z_stream& stream, int& code)
@@ -105,11 +111,15 @@ private:
     {
         if (size == 0)
             return {};
-        if (FMaxOutput >= 0 && FWritten + size > FMaxOutput)
+        if (FMaxOutput >= 0 && FWritten + size > FMaxOutput) {
+            FTooLarge = true;
             return _("il file decompresso supera la dimensione attesa");
+        }
         if (FOut.write(data, size) != size)
             return _("scrittura non riuscita: ") + FOut.errorString();
         FMd5.addData(QByteArrayView(data, size));
+        if (FSha256)
+            FSha256->addData(QByteArrayView(data, size));
         FWritten += size;
         return {};
     }
@@ -118,22 +128,26 @@ private:
     QFile& FOut;
     qint64 FMaxOutput;
     QCryptographicHash FMd5;
+    std::optional<QCryptographicHash> FSha256;
+    bool FTooLarge = false;
     QByteArray FOutput{ChunkSize, Qt::Uninitialized};
     qint64 FWritten = 0;
 };
 
-TGunzipResult Failure(QFile& out, const QString& error)
+TGunzipResult Failure(QFile& out, const QString& error, bool tooLarge = false)
 {
     out.close();
     out.remove();
     TGunzipResult result;
     result.Error = error;
+    result.TooLarge = tooLarge;
     return result;
 }
 
 } // namespace
 
-TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 maxOutput)
+TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 maxOutput,
+                         bool withSha256)
 {
     QFile in(source);
     if (!in.exists()) {
@@ -146,10 +160,10 @@ TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 ma
         return Failure(out, _("lettura non riuscita: ") + in.errorString());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Failure(out, _("scrittura non riuscita: ") + out.errorString());
-    TGunzipJob job(in, out, maxOutput);
+    TGunzipJob job(in, out, maxOutput, withSha256);
     const QString error = job.Run();
     if (!error.isEmpty())
-        return Failure(out, error);
+        return Failure(out, error, job.TooLarge());
     // A full disk can surface only when the buffers are handed to the system.
     if (!out.flush())
         return Failure(out, _("scrittura non riuscita: ") + out.errorString());
@@ -159,6 +173,7 @@ TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 ma
     TGunzipResult result;
     result.Status = TGunzipResult::TStatus::Ok;
     result.Md5Hex = job.Md5Hex();
+    result.Sha256Hex = job.Sha256Hex();
     result.OutputSize = job.Written();
     return result;
 }

@@ -363,4 +363,50 @@ TEST_F(SecureDownloadTest, ServerErrorOverHttpsIsRetried)
     EXPECT_FALSE(QFileInfo::exists(Target));
 }
 
+TEST_F(SecureDownloadTest, ALimitStopsTheBodyAndTheDetailsTellHowItCame)
+{
+    const TServerCert cert = Pki.Issue(TCertKind::Good);
+    TTestUpdateServer secure(cert.CertFile, cert.KeyFile);
+    const QByteArray body(100, 'b');
+    for (TTestUpdateServer* server : {&Plain, &secure})
+        server->SetAnswer(QStringLiteral("/a"), TTestAnswer::Page(body));
+    const QString retried = QStringLiteral("https://127.0.0.1:%1/a").arg(Plain.Port());
+    const struct
+    {
+        const char* Case;
+        QString Url;
+        qint64 MaxBytes;
+        int Status;
+        bool TooLong;
+        bool ViaPlainHttp;
+    } cases[] = {
+        {"exactly the limit", PlainUrl("/a"), 100, 0, false, false},
+        {"one byte over", PlainUrl("/a"), 99, -3, true, false},
+        {"no limit, through the plain retry", retried, -1, 0, false, true},
+        {"over the limit through the plain retry", retried, 10, -3, true, false},
+        // A secure answer that is too long is final: no plain retry hides the reason.
+        {"over the limit over https", secure.BaseUrl() + QStringLiteral("/a"), 99, -3, true, false},
+    };
+    for (const auto& c : cases) {
+        TTraceCapture trace;
+        TDownloadDetails details;
+        details.MaxBytes = c.MaxBytes;
+        int status = 99;
+        QString message;
+        DownloadFile(c.Url, Target, status, message, true, details);
+        EXPECT_EQ(status, c.Status) << c.Case << ": " << message.toStdString();
+        EXPECT_EQ(details.TooLong, c.TooLong) << c.Case;
+        EXPECT_EQ(details.ViaPlainHttp, c.ViaPlainHttp) << c.Case;
+        EXPECT_EQ(ReadFile(Target), c.Status == 0 ? body : QByteArray("<missing>")) << c.Case;
+        // After the plain retry the message still names the secure attempt's failure.
+        if (c.TooLong) {
+            EXPECT_TRUE(message.startsWith(
+                QStringLiteral("Errore durante download. la risposta supera i %1 byte attesi ")
+                    .arg(c.MaxBytes)))
+                << c.Case << ": " << message.toStdString();
+        }
+        EXPECT_EQ(trace.Contains(QStringLiteral("> ritenta download")), c.Url == retried) << c.Case;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "NetTestSupport.h"
 #include "app/UpdateManifest.h"
 #include "app/UpdateRow.h"
+#include "net/SignedPublication.h"
 #include "platform/FileTimes.h"
 #include "support/TestEnvironment.h"
 #include "util/MemTable.h"
@@ -154,6 +155,85 @@ TEST_F(PublisherToolTest, RefusesWhatCannotBePublished)
         EXPECT_FALSE(QFileInfo::exists(Publication + QStringLiteral("/elencofile.txt")));
     }
     EXPECT_EQ(RunPublisher({Program}).ExitCode, 2);
+}
+
+TEST_F(PublisherToolTest, ASignedPublicationVerifiesAndDescribesEveryFile)
+{
+    const std::map<QString, QByteArray> files{
+        {QStringLiteral("Palvorex.exe"), SampleBytes(70 * 1024, 2)},
+        {QStringLiteral("sub dir/R&D è.dll"), "accented"},
+        {QStringLiteral("empty.dat"), {}},
+    };
+    for (const auto& [name, bytes] : files)
+        Folder.WriteFile(QStringLiteral("program/") + name, bytes);
+    const QString prefix = Folder.FilePath(QStringLiteral("keys/fornitore"));
+    QDir().mkpath(Folder.FilePath(QStringLiteral("keys")));
+    ASSERT_EQ(RunPublisher({QStringLiteral("--nuove-chiavi"), prefix}).ExitCode, 0);
+    // Only its owner may read the private key.
+    EXPECT_EQ(QFile::permissions(prefix + QStringLiteral(".key")),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QByteArray publicLine = ReadFile(prefix + QStringLiteral(".pub"));
+    ASSERT_TRUE(publicLine.endsWith('\n') && publicLine.count('\n') == 1);
+    QList<QByteArray> keys;
+    QString bad;
+    ASSERT_TRUE(ParseTrustedKeys(QString::fromLatin1(publicLine), keys, bad));
+    // A second pair under the same name would lose the first private key.
+    EXPECT_EQ(RunPublisher({QStringLiteral("--nuove-chiavi"), prefix}).ExitCode, 1);
+
+    const TRun run = RunPublisher({QStringLiteral("--chiave-privata"),
+                                   prefix + QStringLiteral(".key"), QStringLiteral("--serie"),
+                                   QStringLiteral("12"), QStringLiteral("--validita-giorni"),
+                                   QStringLiteral("10"), Program, Publication});
+    ASSERT_EQ(run.ExitCode, 0) << run.Errors.toStdString();
+    const QByteArray manifest = ReadFile(Publication + QStringLiteral("/elencofile.txt"));
+    const TPublicationCheck check = CheckSignedPublication(
+        ReadFile(Publication + QStringLiteral("/elencofile.txt.firma")), keys, UtcSecondsNow(), 12);
+    ASSERT_TRUE(check.Ok()) << check.Message.toStdString();
+    const TSignedPublication& signedList = check.Publication;
+    EXPECT_TRUE(ManifestMatches(signedList, manifest));
+    EXPECT_EQ(signedList.Serial, 12u);
+    EXPECT_EQ(signedList.ExpiresUtc - signedList.IssuedUtc, 10 * 86400);
+    EXPECT_LE(std::abs(signedList.IssuedUtc - UtcSecondsNow()), 600);
+
+    // Every file line of the manifest, by its name as written there, is described exactly.
+    const QStringList lines = ReadManifestLines(manifest);
+    ASSERT_EQ(lines.size(), int(files.size()) + 1);
+    ASSERT_EQ(signedList.Files.size(), int(files.size()));
+    for (const auto& [name, file] : signedList.Files) {
+        EXPECT_EQ(lines.filter(name + QLatin1Char('\t')).size(), 1) << name.toStdString();
+        const QString relative = QString(name)
+                                     .replace(QLatin1Char('\\'), QLatin1Char('/'))
+                                     .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        ASSERT_EQ(files.count(relative), 1u) << relative.toStdString();
+        const QByteArray& bytes = files.at(relative);
+        EXPECT_EQ(file.Size, bytes.size());
+        EXPECT_EQ(file.Sha256, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        EXPECT_EQ(
+            file.CompressedSize,
+            QFileInfo(Publication + QLatin1Char('/') + relative + QStringLiteral(".gzip")).size());
+    }
+}
+
+TEST_F(PublisherToolTest, RefusesToSignWithoutASerialOrWithSomethingThatIsNotAKey)
+{
+    Folder.WriteFile(QStringLiteral("program/a.txt"), "a");
+    const QString notAKey = Folder.WriteFile(QStringLiteral("keys/not.key"), "not a key");
+    const struct
+    {
+        QStringList Arguments;
+        int ExitCode;
+    } cases[] = {
+        {{QStringLiteral("--chiave-privata"), notAKey, Program, Publication}, 2},
+        {{QStringLiteral("--chiave-privata"), notAKey, QStringLiteral("--serie"),
+          QStringLiteral("3"), Program, Publication},
+         1},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunPublisher(c.Arguments);
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(run.Errors.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(Publication + QStringLiteral("/elencofile.txt")));
+    }
 }
 
 } // namespace

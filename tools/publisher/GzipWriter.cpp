@@ -66,21 +66,30 @@ TGzipResult WriteGzipCopy(const QString& source, const QString& target)
         return Failure(target + QStringLiteral(": ") + output.errorString());
     TDeflater deflater;
     QCryptographicHash md5(QCryptographicHash::Md5);
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    qint64 size = 0;
     bool ok = deflater.IsOk();
     while (ok) {
         const QByteArray chunk = input.read(ChunkSize);
         const bool last = chunk.size() < ChunkSize;
         md5.addData(chunk);
+        sha256.addData(chunk);
+        size += chunk.size();
         ok = input.error() == QFileDevice::NoError && deflater.Feed(chunk, last, output);
         if (last)
             break;
     }
-    if (!ok || !output.flush() || !output.commit()) {
+    const bool flushed = ok && output.flush();
+    const qint64 compressedSize = flushed ? output.size() : -1;
+    if (!flushed || compressedSize < 0 || !output.commit()) {
         output.cancelWriting();
         return Failure(target + QStringLiteral(": ") + output.errorString());
     }
     TGzipResult result;
     result.Ok = true;
     result.Md5 = md5.result().toHex().toUpper();
+    result.Sha256 = sha256.result().toHex();
+    result.Size = size;
+    result.CompressedSize = compressedSize;
     return result;
 }

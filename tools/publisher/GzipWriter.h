@@ -1,4 +1,4 @@
-// Writes the gzip copy of a file and the MD5 digest of its uncompressed bytes in one pass.
+// Writes the gzip copy of a file and the digests of its uncompressed bytes in one pass.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +10,10 @@ struct TGzipResult
     QString Error;
     // Upper-case hexadecimal digest of the source's bytes.
     QByteArray Md5;
+    // Lower-case hexadecimal SHA-256 of the source's bytes.
+    QByteArray Sha256;
+    qint64 Size = 0;
+    qint64 CompressedSize = 0;
 };
 
 // The target appears only complete (written under a temporary name, then renamed).

@@ -2,10 +2,14 @@
 
 #include "GzipWriter.h"
 #include "app/UpdateManifest.h"
+#include "net/Ed25519.h"
+#include "net/SignedPublication.h"
 #include "platform/FileTimes.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -48,8 +52,32 @@ QStringList ProgramFiles(const QString& folder)
     return names;
 }
 
+QByteArray ReadPrivateKey(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString CheckSigningOptions(const TPublishOptions& options)
+{
+    if (options.PrivateKeyFile.isEmpty())
+        return {};
+    if (Ed25519PublicKeyOf(ReadPrivateKey(options.PrivateKeyFile)).isEmpty())
+        return QStringLiteral("\"%1\" is not an Ed25519 private key in PEM")
+            .arg(options.PrivateKeyFile);
+    if (options.ValidityDays < 1)
+        return QStringLiteral("the validity must be at least one day");
+    // Clients read at most 18 digits.
+    if (options.Serial > 999999999999999999ull)
+        return QStringLiteral("the serial must have at most 18 digits");
+    return {};
+}
+
 QString CheckOptions(const TPublishOptions& options)
 {
+    const QString signing = CheckSigningOptions(options);
+    if (!signing.isEmpty())
+        return signing;
     static const QRegularExpression Ymd(QStringLiteral("^\\d{8}$"));
     if (!options.PublicationDate.isEmpty() && !Ymd.match(options.PublicationDate).hasMatch())
         return QStringLiteral("the publication date must be written yyyymmdd");
@@ -67,7 +95,8 @@ QString CheckOptions(const TPublishOptions& options)
     return {};
 }
 
-QString PublishFile(const TPublishOptions& options, const QString& relative, QString& line)
+QString PublishFile(const TPublishOptions& options, const QString& relative, QString& line,
+                    TSignedPublication& publication)
 {
     if (relative.contains(QLatin1Char('\\')))
         return QStringLiteral("\"%1\": a backslash in a name would read as a folder").arg(relative);
@@ -79,20 +108,40 @@ QString PublishFile(const TPublishOptions& options, const QString& relative, QSt
     const TGzipResult gzip = WriteGzipCopy(source, target);
     if (!gzip.Ok)
         return gzip.Error;
-    line = ManifestFileLine(ManifestName(relative), PlatformGetFileLastWriteTime(source), gzip.Md5);
+    const QString name = ManifestName(relative);
+    line = ManifestFileLine(name, PlatformGetFileLastWriteTime(source), gzip.Md5);
+    publication.Files.append({name, TSignedFile{gzip.CompressedSize, gzip.Size, gzip.Sha256}});
     return {};
 }
 
-QString WriteManifest(const QString& path, const QString& text)
+QString WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
         !file.commit()) {
         file.cancelWriting();
         return path + QStringLiteral(": ") + file.errorString();
     }
     return {};
+}
+
+QString WriteSignature(const TPublishOptions& options, const QString& manifestPath,
+                       const QByteArray& manifest, TSignedPublication& publication)
+{
+    const QByteArray privateKey = ReadPrivateKey(options.PrivateKeyFile);
+    publication.PublicKey = Ed25519PublicKeyOf(privateKey);
+    publication.Serial = options.Serial;
+    publication.IssuedUtc = UtcSecondsNow();
+    publication.ExpiresUtc = publication.IssuedUtc + qint64(options.ValidityDays) * 86400;
+    publication.ManifestSize = manifest.size();
+    publication.ManifestSha256 =
+        QCryptographicHash::hash(manifest, QCryptographicHash::Sha256).toHex();
+    const QByteArray body = SignedPublicationBody(publication);
+    const QByteArray signature = SignEd25519(privateKey, body);
+    if (signature.isEmpty())
+        return QStringLiteral("signing with \"%1\" failed").arg(options.PrivateKeyFile);
+    return WriteWholeFile(manifestPath + SignatureFileSuffix,
+                          SignedPublicationText(body, signature));
 }
 
 } // namespace
@@ -155,9 +204,10 @@ TPublishResult Publish(const TPublishOptions& options)
     if (!result.Error.isEmpty())
         return result;
     QStringList lines;
+    TSignedPublication publication;
     for (const QString& relative : ProgramFiles(options.ProgramFolder)) {
         QString line;
-        result.Error = PublishFile(options, relative, line);
+        result.Error = PublishFile(options, relative, line, publication);
         if (!result.Error.isEmpty())
             return result;
         lines << line;
@@ -165,8 +215,34 @@ TPublishResult Publish(const TPublishOptions& options)
     result.FileCount = int(lines.size());
     lines.prepend(
         ManifestHeaderLine(options.PublicationDate, Now(), result.FileCount, options.Note));
-    result.Error = WriteManifest(options.PublicationFolder + QLatin1Char('/') + ManifestFileName,
-                                 lines.join(LineEnd) + LineEnd);
+    const QString manifestPath = options.PublicationFolder + QLatin1Char('/') + ManifestFileName;
+    const QByteArray manifest =
+        QByteArray("\xEF\xBB\xBF") + (lines.join(LineEnd) + LineEnd).toUtf8();
+    result.Error = WriteWholeFile(manifestPath, manifest);
+    if (result.Error.isEmpty() && !options.PrivateKeyFile.isEmpty())
+        result.Error = WriteSignature(options, manifestPath, manifest, publication);
     result.Ok = result.Error.isEmpty();
     return result;
+}
+
+QString MakeKeyPair(const QString& prefix)
+{
+    const QString privatePath = prefix + QStringLiteral(".key");
+    const QString publicPath = prefix + QStringLiteral(".pub");
+    for (const QString& path : {privatePath, publicPath}) {
+        if (QFileInfo::exists(path))
+            return QStringLiteral("\"%1\" exists already").arg(path);
+    }
+    const TEd25519KeyPair pair = GenerateEd25519KeyPair();
+    if (pair.PrivateKeyPem.isEmpty())
+        return QStringLiteral("no key could be made");
+    QSaveFile file(privatePath);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(pair.PrivateKeyPem) != pair.PrivateKeyPem.size() || !file.flush() ||
+        !file.commit()) {
+        file.cancelWriting();
+        return privatePath + QStringLiteral(": ") + file.errorString();
+    }
+    return WriteWholeFile(publicPath, pair.PublicKey.toBase64() + '\n');
 }
