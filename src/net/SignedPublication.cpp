@@ -3,10 +3,10 @@
 #include "net/Ed25519.h"
 #include "platform/TimeZone.h"
 #include "util/DateTime.h"
+#include "util/Sha256.h"
 #include "util/TextUtils.h"
 #include "util/Translate.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QStringList>
@@ -54,7 +54,7 @@ QByteArray FromBase64(const QByteArray& text, qsizetype expectedSize)
 
 QByteArray Sha256Hex(const QByteArray& bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return TSha256::HexOf(bytes);
 }
 
 // Walks the lines in their fixed order; every failure names the line or what is missing.

@@ -1,5 +1,6 @@
 #include "util/GzipFile.h"
 
+#include "util/Sha256.h"
 #include "util/TextUtils.h"
 #include "util/Translate.h"
 
@@ -56,7 +57,7 @@ public:
         : FIn(in), FOut(out), FMaxOutput(maxOutput), FMd5(QCryptographicHash::Md5)
     {
         if (withSha256)
-            FSha256.emplace(QCryptographicHash::Sha256);
+            FSha256.emplace();
     }
 
     // Empty when the whole member was decompressed and written; otherwise why not.
@@ -86,7 +87,7 @@ public:
     }
 
     QByteArray Md5Hex() const { return FMd5.result().toHex().toUpper(); }
-    QByteArray Sha256Hex() const { return FSha256 ? FSha256->result().toHex() : QByteArray(); }
+    QByteArray Sha256Hex() { return FSha256 ? FSha256->HexResult() : QByteArray(); }
     qint64 Written() const { return FWritten; }
     bool TooLarge() const { return FTooLarge; }
 
@@ -119,7 +120,7 @@ private:
             return _("scrittura non riuscita: ") + FOut.errorString();
         FMd5.addData(QByteArrayView(data, size));
         if (FSha256)
-            FSha256->addData(QByteArrayView(data, size));
+            FSha256->AddData(QByteArrayView(data, size));
         FWritten += size;
         return {};
     }
@@ -128,7 +129,7 @@ private:
     QFile& FOut;
     qint64 FMaxOutput;
     QCryptographicHash FMd5;
-    std::optional<QCryptographicHash> FSha256;
+    std::optional<TSha256> FSha256;
     bool FTooLarge = false;
     QByteArray FOutput{ChunkSize, Qt::Uninitialized};
     qint64 FWritten = 0;

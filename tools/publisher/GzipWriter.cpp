@@ -1,5 +1,7 @@
 #include "GzipWriter.h"
 
+#include "util/Sha256.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
@@ -66,14 +68,14 @@ TGzipResult WriteGzipCopy(const QString& source, const QString& target)
         return Failure(target + QStringLiteral(": ") + output.errorString());
     TDeflater deflater;
     QCryptographicHash md5(QCryptographicHash::Md5);
-    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    TSha256 sha256;
     qint64 size = 0;
     bool ok = deflater.IsOk();
     while (ok) {
         const QByteArray chunk = input.read(ChunkSize);
         const bool last = chunk.size() < ChunkSize;
         md5.addData(chunk);
-        sha256.addData(chunk);
+        sha256.AddData(chunk);
         size += chunk.size();
         ok = input.error() == QFileDevice::NoError && deflater.Feed(chunk, last, output);
         if (last)
@@ -88,7 +90,7 @@ TGzipResult WriteGzipCopy(const QString& source, const QString& target)
     TGzipResult result;
     result.Ok = true;
     result.Md5 = md5.result().toHex().toUpper();
-    result.Sha256 = sha256.result().toHex();
+    result.Sha256 = sha256.HexResult();
     result.Size = size;
     result.CompressedSize = compressedSize;
     return result;

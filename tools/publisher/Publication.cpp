@@ -5,8 +5,8 @@
 #include "net/Ed25519.h"
 #include "net/SignedPublication.h"
 #include "platform/FileTimes.h"
+#include "util/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -134,8 +134,7 @@ QString WriteSignature(const TPublishOptions& options, const QString& manifestPa
     publication.IssuedUtc = UtcSecondsNow();
     publication.ExpiresUtc = publication.IssuedUtc + qint64(options.ValidityDays) * 86400;
     publication.ManifestSize = manifest.size();
-    publication.ManifestSha256 =
-        QCryptographicHash::hash(manifest, QCryptographicHash::Sha256).toHex();
+    publication.ManifestSha256 = TSha256::HexOf(manifest);
     const QByteArray body = SignedPublicationBody(publication);
     const QByteArray signature = SignEd25519(privateKey, body);
     if (signature.isEmpty())
