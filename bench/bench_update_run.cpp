@@ -1,5 +1,6 @@
 // Update-run driver for bench/bench_update_run.sh: reads the published list and runs the update
-// of a prepared folder, then prints the wall seconds the run took.
+// of a prepared folder, then prints the wall seconds the run took. With a public key it trusts
+// that key, so the run checks the publication's signature, sizes and SHA-256 as well.
 #include "app/UpdateWorkflow.h"
 #include "log/DebugTrace.h"
 #include "platform/SystemInfo.h"
@@ -48,8 +49,10 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    if (app.arguments().size() != 3) {
-        QTextStream(stderr) << "usage: bench_update_run <work folder> <server base address>\n";
+    const QStringList arguments = app.arguments();
+    if (arguments.size() != 3 && arguments.size() != 4) {
+        QTextStream(stderr)
+            << "usage: bench_update_run <work folder> <server base address> [public key]\n";
         return 2;
     }
     const QString work = app.arguments().at(1);
@@ -57,9 +60,11 @@ int main(int argc, char* argv[])
     QDir().mkpath(work + QStringLiteral("/bin"));
     QDir().mkpath(work + QStringLiteral("/server.old-1")); // a backup of today
     SetProgramPathForTesting(work + QStringLiteral("/bin/covastro"));
-    WriteConfiguration(work + QStringLiteral("/bin"),
-                       {QStringLiteral("KVRLauncher_ServerDir=") + serverDir,
-                        QStringLiteral("UrlServerAggiornamenti=") + app.arguments().at(2)});
+    QStringList settings{QStringLiteral("KVRLauncher_ServerDir=") + serverDir,
+                         QStringLiteral("UrlServerAggiornamenti=") + arguments.at(2)};
+    if (arguments.size() == 4)
+        settings << QStringLiteral("ChiaviPubblicheAggiornamenti=") + arguments.at(3);
+    WriteConfiguration(work + QStringLiteral("/bin"), settings);
     WriteConfiguration(serverDir, {QStringLiteral("CartellaAggiornamenti=bench")});
     SetTraceSink([](const QString&) {});
 

@@ -2,7 +2,8 @@
 # A whole update run (read of the list, 1,000 files of 4 KB and 20 files of 10 MB fetched over
 # HTTPS from a local nginx, decompressed, checked, installed) beside a shell pipeline that
 # fetches the same gzip copies with one curl, decompresses them with gzip -d and digests them
-# with md5sum, in the same run.
+# with md5sum, in the same run; and the same run again with the publication's signature checked
+# (sizes capped, SHA-256 of every file besides its MD5).
 # Usage: bench/bench_update_run.sh [build folder configured with -DCOVASTRO_BUILD_BENCH=ON]
 set -euo pipefail
 build=$(realpath "${1:-build-bench}")
@@ -26,7 +27,9 @@ for i in $(seq -w 0 19); do
     { head -c $((5 * 1024 * 1024)) /dev/urandom; head -c $((5 * 1024 * 1024)) /dev/zero; } \
         > "vendor/large/g$i.dll"
 done
-"$publisher" --note bench "$work/vendor" "$work/www/clienti/bench/bin" > /dev/null
+"$publisher" --nuove-chiavi "$work/bench" > /dev/null
+"$publisher" --note bench --chiave-privata "$work/bench.key" --serie 1 \
+    "$work/vendor" "$work/www/clienti/bench/bin" > /dev/null
 start_https_nginx "$work"
 
 : > baseline.curl
@@ -43,16 +46,21 @@ baseline() {
 }
 ours() {
     rm -rf server staging server.old-1 && mkdir -p server
-    "$driver" "$work" "$base"
+    "$driver" "$work" "$base" "$@"
+}
+check_installed() {
+    cmp -s server/large/g07.dll vendor/large/g07.dll && cmp -s server/small/f500.dll vendor/small/f500.dll \
+        || { echo "installed files differ" >&2; exit 1; }
 }
 
-run_ours=(); run_base=()
+run_ours=(); run_signed=(); run_base=()
 for _ in $(seq "$rounds"); do
     run_base+=("$(seconds baseline)")
     run_ours+=("$(seconds ours)")
-    cmp -s server/large/g07.dll vendor/large/g07.dll && cmp -s server/small/f500.dll vendor/small/f500.dll \
-        || { echo "installed files differ" >&2; exit 1; }
+    check_installed
+    run_signed+=("$(seconds ours "$(cat bench.pub)")")
+    check_installed
 done
 echo "best of $rounds rounds, wall time of each side as a whole:"
-awk -v a="$(best "${run_ours[@]}")" -v b="$(best "${run_base[@]}")" \
-    'BEGIN { printf "update run %8.3f s   curl | gzip -d | md5sum %8.3f s   ratio %5.2fx\n", a, b, a / b }'
+awk -v a="$(best "${run_ours[@]}")" -v s="$(best "${run_signed[@]}")" -v b="$(best "${run_base[@]}")" \
+    'BEGIN { printf "update run %8.3f s   signed %8.3f s   curl | gzip -d | md5sum %8.3f s   ratio %5.2fx / %5.2fx\n", a, s, b, a / b, s / b }'
