@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -154,7 +155,7 @@ QString TSignatureParser::ParseManifestLine(TSignedPublication& publication)
 QString TSignatureParser::ParseFiles(TSignedPublication& publication)
 {
     QByteArray value;
-    QStringList names;
+    QSet<QString> names; // a publication may list tens of thousands of files
     while (Take(FileKeyword, value)) {
         const QList<QByteArray> parts = value.split(' ');
         TSignedFile file;
@@ -169,7 +170,7 @@ QString TSignatureParser::ParseFiles(TSignedPublication& publication)
             return Invalid();
         if (names.contains(name))
             return SafeFormat(_("il file \"%s\" è elencato due volte"), {name});
-        names << name;
+        names.insert(name);
         publication.Files.append({name, file});
     }
     return {};
