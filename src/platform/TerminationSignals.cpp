@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,9 +19,12 @@ int SignalSockets[2] = {-1, -1};
 
 extern "C" void WriteSignalByte(int signal)
 {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
     const char byte = static_cast<char>(signal);
     // Nothing can be reported from here; a full socket already holds a pending wake-up.
     [[maybe_unused]] const ssize_t written = ::write(SignalSockets[0], &byte, 1);
+    errno = savedErrno;
 }
 
 bool InstallSignalHandlers()
