@@ -76,8 +76,10 @@ QVariant TMemTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) {
         const QString text = DisplayText(FTable->ValueAt(index.row(), index.column()),
                                          FTable->FieldDefs().at(index.column()).Kind);
-        const TCellText cellText = FCellTexts.value(FieldName(index.column()).toLower());
-        return cellText && !text.isEmpty() ? cellText(text) : text;
+        if (FCellTexts.isEmpty() || text.isEmpty())
+            return text;
+        const auto cellText = FCellTexts.constFind(FieldName(index.column()).toLower());
+        return cellText != FCellTexts.cend() ? (*cellText)(text) : text;
     }
     if (role == Qt::BackgroundRole && FCellBackground)
         return FCellBackground(*FTable, index.row(), index.column());
