@@ -7,21 +7,11 @@
 #include "net/UpdateServerLayout.h"
 #include "util/TextUtils.h"
 #include "util/Translate.h"
+#include "util/WholeFile.h"
 #include "util/XmlText.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
-
-namespace {
-
-QByteArray ReadWholeFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 void TUpdateWorkflow::RefuseList(const QString& reason)
 {
@@ -148,12 +138,8 @@ bool TUpdateWorkflow::RecordAcceptedSerial(quint64 serial)
     if (recorded >= serial)
         return true;
     const QString path = AcceptedSerialPath();
-    QSaveFile file(path);
-    const QByteArray text = QByteArray::number(serial) + '\n';
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush() &&
-        file.commit())
+    if (WriteWholeFile(path, QByteArray::number(serial) + '\n'))
         return true;
-    file.cancelWriting();
     RefuseList(
         SafeFormat(_("Impossibile registrare il numero di serie della firma in \"%s\"."), {path}));
     return false;

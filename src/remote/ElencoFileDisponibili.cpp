@@ -6,7 +6,7 @@
 #include "platform/FileTimes.h"
 #include "platform/SystemInfo.h"
 #include "remote/SincronizzaDirRClone.h"
-#include "remote/WholeFile.h"
+#include "util/WholeFile.h"
 #include "util/FindFile.h"
 #include "util/IOUtils.h"
 #include "util/KvrDirectory.h"

@@ -9,7 +9,7 @@
 #include "remote/CloudDir.h"
 #include "remote/RCloneScript.h"
 #include "remote/RCloneVerify.h"
-#include "remote/WholeFile.h"
+#include "util/WholeFile.h"
 #include "util/DateFormat.h"
 #include "util/EliminaFileVecchi.h"
 #include "util/FindFile.h"

@@ -11,10 +11,10 @@
 #include "util/TextCodec.h"
 #include "util/TextUtils.h"
 #include "util/Translate.h"
+#include "util/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringEncoder>
 
 #include <sys/stat.h>
@@ -69,19 +69,6 @@ QByteArray TextFileBytes(const QString& contents, TTextEncoding encoding, bool w
     for (const QString& line : SplitLines(contents))
         text += line + QStringLiteral("\r\n");
     return (withBom ? ByteOrderMark(encoding) : QByteArray()) + Encode(text, encoding);
-}
-
-// Written beside the target and renamed over it, so a failed write never leaves a torn file.
-bool WriteWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                    file.flush() && file.commit();
-    if (ok)
-        return true;
-    DebugTrace(QStringLiteral("** ") + file.errorString());
-    file.cancelWriting();
-    return false;
 }
 
 QString UnitLabel(int unit)
@@ -211,7 +198,7 @@ bool TKvrFile::WriteAllText(const QString& FileNameWithPath, const QString& Cont
         return false;
     }
     const TTextEncoding encoding = Encoding.value_or(TTextEncoding::Ansi);
-    return WriteWhole(
+    return WriteWholeFile(
         name, TextFileBytes(Contents, encoding, Options.Contains(TOptionsWriteText::WriteBOM)));
 }
 

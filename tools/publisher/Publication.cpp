@@ -6,6 +6,7 @@
 #include "net/SignedPublication.h"
 #include "platform/FileTimes.h"
 #include "util/Sha256.h"
+#include "util/WholeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -114,15 +115,12 @@ QString PublishFile(const TPublishOptions& options, const QString& relative, QSt
     return {};
 }
 
-QString WriteWholeFile(const QString& path, const QByteArray& bytes)
+// Empty when written, otherwise why not.
+QString WriteFileText(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        file.cancelWriting();
-        return path + QStringLiteral(": ") + file.errorString();
-    }
-    return {};
+    QString error;
+    WriteWholeFile(path, bytes, &error);
+    return error;
 }
 
 QString WriteSignature(const TPublishOptions& options, const QString& manifestPath,
@@ -139,8 +137,8 @@ QString WriteSignature(const TPublishOptions& options, const QString& manifestPa
     const QByteArray signature = SignEd25519(privateKey, body);
     if (signature.isEmpty())
         return QStringLiteral("signing with \"%1\" failed").arg(options.PrivateKeyFile);
-    return WriteWholeFile(manifestPath + SignatureFileSuffix,
-                          SignedPublicationText(body, signature));
+    return WriteFileText(manifestPath + SignatureFileSuffix,
+                         SignedPublicationText(body, signature));
 }
 
 } // namespace
@@ -217,7 +215,7 @@ TPublishResult Publish(const TPublishOptions& options)
     const QString manifestPath = options.PublicationFolder + QLatin1Char('/') + ManifestFileName;
     const QByteArray manifest =
         QByteArray("\xEF\xBB\xBF") + (lines.join(LineEnd) + LineEnd).toUtf8();
-    result.Error = WriteWholeFile(manifestPath, manifest);
+    result.Error = WriteFileText(manifestPath, manifest);
     if (result.Error.isEmpty() && !options.PrivateKeyFile.isEmpty())
         result.Error = WriteSignature(options, manifestPath, manifest, publication);
     result.Ok = result.Error.isEmpty();
@@ -243,5 +241,5 @@ QString MakeKeyPair(const QString& prefix)
         file.cancelWriting();
         return privatePath + QStringLiteral(": ") + file.errorString();
     }
-    return WriteWholeFile(publicPath, pair.PublicKey.toBase64() + '\n');
+    return WriteFileText(publicPath, pair.PublicKey.toBase64() + '\n');
 }
