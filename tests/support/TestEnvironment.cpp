@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "log/DebugTrace.h"
+#include "util/Translate.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,5 +133,17 @@ void UseTheProgramsOwnTexts()
 {
     qunsetenv("LANGUAGE");
     // gettext translates nothing under "C".
+    std::setlocale(LC_MESSAGES, "C");
+}
+
+TScopedLanguage::TScopedLanguage(const std::optional<QString>& language)
+{
+    FEnvironment.Set("LANGUAGE", language);
+    std::setlocale(LC_MESSAGES, "C");
+    InitTranslations(QStringLiteral(COVASTRO_BUILD_LOCALE_DIR));
+}
+
+TScopedLanguage::~TScopedLanguage()
+{
     std::setlocale(LC_MESSAGES, "C");
 }

@@ -102,3 +102,18 @@ private:
 // Tests assert the program's own Italian texts, whatever language this machine speaks and
 // whatever catalogue is installed: the test programs call this once at start.
 void UseTheProgramsOwnTexts();
+
+// The build's catalogues with LANGUAGE set (or unset) for the scope, from LC_MESSAGES at "C" as
+// on a machine without LANG; setting the locale also makes gettext forget the answers it cached
+// for an earlier language. Back to the program's own texts afterwards.
+class TScopedLanguage
+{
+public:
+    explicit TScopedLanguage(const std::optional<QString>& language);
+    ~TScopedLanguage();
+    TScopedLanguage(const TScopedLanguage&) = delete;
+    TScopedLanguage& operator=(const TScopedLanguage&) = delete;
+
+private:
+    TScopedEnvironment FEnvironment;
+};

@@ -1,14 +1,11 @@
 // Qt's question buttons follow the program's catalogue: Italian by default, English with it.
 #include "ui/QtStandardTexts.h"
 #include "support/TestEnvironment.h"
-#include "util/Translate.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 namespace {
 
@@ -19,7 +16,6 @@ protected:
     {
         for (QTranslator* translator : qApp->findChildren<QTranslator*>())
             delete translator;
-        std::setlocale(LC_MESSAGES, "C");
     }
 
     static QString YesButton() { return QCoreApplication::translate("QPlatformTheme", "&Yes"); }
@@ -34,9 +30,7 @@ TEST_F(QtStandardTextsTest, ItalianByDefault)
 
 TEST_F(QtStandardTextsTest, EnglishCatalogueKeepsQtsOwnEnglish)
 {
-    TScopedEnvironment environment("LANGUAGE", QByteArrayLiteral("en"));
-    std::setlocale(LC_MESSAGES, "C");
-    InitTranslations(QStringLiteral(COVASTRO_BUILD_LOCALE_DIR));
+    const TScopedLanguage english(QStringLiteral("en"));
     EXPECT_EQ(QtStandardTextsLanguage(), QStringLiteral("en"));
     InstallQtStandardTexts();
     EXPECT_EQ(YesButton(), QStringLiteral("&Yes"));

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <optional>
 #include <string>
 
@@ -143,21 +142,7 @@ TEST(TranslationCatalogue, EnglishTranslatesEveryTextOfTheTemplate)
         EXPECT_TRUE(keys.contains(entry.key())) << "stale: " << Quoted(entry.key());
 }
 
-// Each case starts from LC_MESSAGES at "C", as on a machine without LANG; setting the locale
-// also makes gettext forget the answers it cached for the previous LANGUAGE.
-class TTranslationLanguage : public ::testing::Test
-{
-protected:
-    static void UseLanguage(const std::optional<QString>& language, TScopedEnvironment& environment)
-    {
-        environment.Set("LANGUAGE", language);
-        std::setlocale(LC_MESSAGES, "C");
-        InitTranslations(QStringLiteral(COVASTRO_BUILD_LOCALE_DIR));
-    }
-    void TearDown() override { std::setlocale(LC_MESSAGES, "C"); }
-};
-
-TEST_F(TTranslationLanguage, LanguageChoosesTheCatalogue)
+TEST(TranslationLanguage, LanguageChoosesTheCatalogue)
 {
     struct TCase
     {
@@ -177,8 +162,7 @@ TEST_F(TTranslationLanguage, LanguageChoosesTheCatalogue)
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.Language.value_or(QStringLiteral("(unset)")).toStdString() + " " +
                      test.Key);
-        TScopedEnvironment environment;
-        UseLanguage(test.Language, environment);
+        const TScopedLanguage language(test.Language);
         EXPECT_EQ(TranslateText(test.Key), test.Expected);
     }
 }

@@ -6,7 +6,6 @@
 #include "platform/FileTimes.h"
 #include "ui/MemTableModel.h"
 #include "ui/RDBGrid.h"
-#include "util/Translate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,8 +24,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-
-#include <clocale>
 
 namespace {
 
@@ -371,9 +368,7 @@ TEST_F(FormStartTest, TheListActionRewritesTheAvailableFilesListAndSaysSo)
 // while the stored states stay the Italian keys the run tests.
 TEST_F(FormStartTest, WithLanguageEnglishTheWindowSpeaksEnglish)
 {
-    TScopedEnvironment environment("LANGUAGE", QByteArrayLiteral("en"));
-    std::setlocale(LC_MESSAGES, "C");
-    InitTranslations(QStringLiteral(COVASTRO_BUILD_LOCALE_DIR));
+    const TScopedLanguage english(QStringLiteral("en"));
     QFile::remove(ServerDir + QStringLiteral("KvrConfigurazione.ini"));
     const auto form = CreateForm();
     EXPECT_EQ(form->actLeggiSito->text(), QStringLiteral("Read  F5"));
@@ -392,5 +387,4 @@ TEST_F(FormStartTest, WithLanguageEnglishTheWindowSpeaksEnglish)
               QStringLiteral("State"));
     EXPECT_EQ(model->index(0, stato).data().toString(), QStringLiteral("New, done"));
     EXPECT_EQ(table.Text(UpdateRow::Stato), QStringLiteral("Nuovo, fatto"));
-    std::setlocale(LC_MESSAGES, "C");
 }
