@@ -1,8 +1,8 @@
 // The recursive search and the old-file cleanup on a 100,000-file tree, each beside find(1)
 // doing the same work on the same tree in the same run; the closing lines give the ratios.
-#include "log/DebugTrace.h"
-#include "util/EliminaFileVecchi.h"
-#include "util/FindFile.h"
+#include "base/DebugTrace.h"
+#include "files/EliminaFileVecchi.h"
+#include "files/FindFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Full rebuild of ElencoFileDisponibili.txt for 100,000 files, beside find printing the same
 // relative paths and times into a file.
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 #include "remote/ElencoFileDisponibili.h"
 
 #include <QDir>

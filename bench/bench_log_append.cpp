@@ -1,6 +1,6 @@
 // Lines per second appended under the named lock by one process and by four at once, beside a
 // baseline that appends the same lines without the lock, and the whole TLogFile::Log path.
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 #include "log/LogFile.h"
 #include "platform/FileAppend.h"
 #include "platform/NamedLock.h"

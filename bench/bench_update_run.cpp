@@ -1,8 +1,8 @@
 // Update-run driver for bench/bench_update_run.sh: reads the published list and runs the update
 // of a prepared folder, then prints the wall seconds the run took. With a public key it trusts
 // that key, so the run checks the publication's signature, sizes and SHA-256 as well.
-#include "app/UpdateWorkflow.h"
-#include "log/DebugTrace.h"
+#include "update/UpdateWorkflow.h"
+#include "base/DebugTrace.h"
 #include "platform/SystemInfo.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "app/gui/FormCovastroPalvorex.h"
+#include "window/FormCovastroPalvorex.h"
 #include "platform/TerminationSignals.h"
 #include "ui/GuiHooks.h"
 #include "ui/QtStandardTexts.h"
-#include "util/Translate.h"
+#include "base/Translate.h"
 
 #include <QApplication>
 #include <QFileInfo>

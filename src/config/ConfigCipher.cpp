@@ -1,7 +1,7 @@
 #include "config/ConfigCipher.h"
 
-#include "log/DebugTrace.h"
-#include "util/TextCodec.h"
+#include "base/DebugTrace.h"
+#include "base/TextCodec.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

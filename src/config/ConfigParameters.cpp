@@ -2,10 +2,10 @@
 
 #include "config/IniFile.h"
 #include "config/PathMacros.h"
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 #include "platform/SystemInfo.h"
-#include "util/TextCodec.h"
-#include "util/TextUtils.h"
+#include "base/TextCodec.h"
+#include "base/TextUtils.h"
 
 #include <QFile>
 #include <QFileInfo>

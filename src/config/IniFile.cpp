@@ -1,6 +1,6 @@
 #include "config/IniFile.h"
 
-#include "util/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <QFile>
 

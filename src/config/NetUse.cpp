@@ -1,9 +1,9 @@
 #include "config/NetUse.h"
 
 #include "config/NetUseGio.h"
-#include "log/DebugTrace.h"
-#include "util/TextUtils.h"
-#include "util/Translate.h"
+#include "base/DebugTrace.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
 
 #include <QHash>
 

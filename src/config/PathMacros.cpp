@@ -2,9 +2,9 @@
 
 #include "config/ConfigParameters.h"
 #include "platform/SystemInfo.h"
-#include "util/DateFormat.h"
-#include "util/DateTime.h"
-#include "util/TextUtils.h"
+#include "base/DateFormat.h"
+#include "base/DateTime.h"
+#include "base/TextUtils.h"
 
 #include <QFileInfo>
 

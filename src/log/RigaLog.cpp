@@ -1,6 +1,6 @@
 #include "log/RigaLog.h"
 
-#include "util/DateFormat.h"
+#include "base/DateFormat.h"
 
 QString RigaLogPrefixFormat(SetOfOpzioniRigaLog options, const TFormatSettings& settings)
 {

@@ -1,8 +1,8 @@
 // The text of one line of the on-window log: date and time prefix, and the cut for long lines.
 #pragma once
 
-#include "util/DateTime.h"
-#include "util/FormatSettings.h"
+#include "base/DateTime.h"
+#include "base/FormatSettings.h"
 
 #include <QFlags>
 #include <QString>

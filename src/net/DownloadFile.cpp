@@ -1,15 +1,15 @@
 #include "net/DownloadFile.h"
 
 #include "config/PathMacros.h"
-#include "log/BusyCursor.h"
-#include "log/DebugTrace.h"
+#include "base/BusyCursor.h"
+#include "base/DebugTrace.h"
 #include "net/HttpClient.h"
 #include "platform/InternetState.h"
-#include "util/KvrDirectory.h"
-#include "util/KvrFile.h"
-#include "util/TextCodec.h"
-#include "util/TextUtils.h"
-#include "util/Translate.h"
+#include "files/KvrDirectory.h"
+#include "files/KvrFile.h"
+#include "base/TextCodec.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
 
 #include <QFile>
 #include <QStringConverter>

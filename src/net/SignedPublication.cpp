@@ -1,11 +1,11 @@
 #include "net/SignedPublication.h"
 
 #include "net/Ed25519.h"
-#include "platform/TimeZone.h"
-#include "util/DateTime.h"
-#include "util/Sha256.h"
-#include "util/TextUtils.h"
-#include "util/Translate.h"
+#include "base/TimeZone.h"
+#include "base/DateTime.h"
+#include "base/Sha256.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "platform/FileProbes.h"
 
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "platform/FileTimes.h"
 
-#include "platform/TimeZone.h"
+#include "base/TimeZone.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // keeps UTC, and the conversion uses the offset in force now, not the one of the file's date.
 #pragma once
 
-#include "util/DateTime.h"
+#include "base/DateTime.h"
 
 #include <QString>
 

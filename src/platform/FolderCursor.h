@@ -1,7 +1,7 @@
 // Dating and removing many files of the same folders in a row, each folder looked up once.
 #pragma once
 
-#include "util/DateTime.h"
+#include "base/DateTime.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/ShellCopy.h"
 
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 #include "platform/DirectoryEntries.h"
 
 #include <QDir>

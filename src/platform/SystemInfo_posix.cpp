@@ -1,6 +1,6 @@
 #include "platform/SystemInfo.h"
 
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 
 #include <QCoreApplication>
 #include <QDir>

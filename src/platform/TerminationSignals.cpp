@@ -1,6 +1,6 @@
 #include "platform/TerminationSignals.h"
 
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 
 #include <QPointer>
 #include <QSocketNotifier>

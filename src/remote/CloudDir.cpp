@@ -1,6 +1,6 @@
 #include "remote/CloudDir.h"
 
-#include "util/TextUtils.h"
+#include "base/TextUtils.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

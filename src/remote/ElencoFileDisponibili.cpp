@@ -2,16 +2,16 @@
 
 #include "config/ConfigCipher.h"
 #include "config/ConfigParameters.h"
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 #include "platform/FileTimes.h"
 #include "platform/SystemInfo.h"
 #include "remote/SincronizzaDirRClone.h"
-#include "util/WholeFile.h"
-#include "util/FindFile.h"
-#include "util/IOUtils.h"
-#include "util/KvrDirectory.h"
-#include "util/TextCodec.h"
-#include "util/TextUtils.h"
+#include "files/WholeFile.h"
+#include "files/FindFile.h"
+#include "files/IOUtils.h"
+#include "files/KvrDirectory.h"
+#include "base/TextCodec.h"
+#include "base/TextUtils.h"
 
 #include <QFile>
 

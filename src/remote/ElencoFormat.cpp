@@ -1,8 +1,8 @@
 #include "remote/ElencoFormat.h"
 
-#include "util/DateFormat.h"
-#include "util/TextCodec.h"
-#include "util/TextUtils.h"
+#include "base/DateFormat.h"
+#include "base/TextCodec.h"
+#include "base/TextUtils.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "remote/RCloneVerify.h"
-#include "util/DateTime.h"
+#include "base/DateTime.h"
 
 #include <QByteArray>
 #include <QLatin1String>

@@ -1,6 +1,6 @@
 #include "remote/RCloneScript.h"
 
-#include "util/TextUtils.h"
+#include "base/TextUtils.h"
 
 #include <QStringList>
 

@@ -2,7 +2,7 @@
 // operations still missing at the destination.
 #pragma once
 
-#include "util/DateTime.h"
+#include "base/DateTime.h"
 
 #include <QList>
 #include <QString>

@@ -2,11 +2,11 @@
 
 #include "config/ConfigCipher.h"
 #include "config/ConfigParameters.h"
-#include "log/BusyCursor.h"
+#include "base/BusyCursor.h"
 #include "remote/ElencoFileDisponibili.h"
 #include "remote/SincronizzaDirRClone.h"
-#include "util/KvrDirectory.h"
-#include "util/Translate.h"
+#include "files/KvrDirectory.h"
+#include "base/Translate.h"
 
 #include <QStringList>
 

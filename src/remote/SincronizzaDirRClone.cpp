@@ -1,7 +1,7 @@
 #include "remote/SincronizzaDirRClone.h"
 
 #include "config/PathMacros.h"
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
 #include "platform/PrivateFolder.h"
@@ -9,15 +9,15 @@
 #include "remote/CloudDir.h"
 #include "remote/RCloneScript.h"
 #include "remote/RCloneVerify.h"
-#include "util/WholeFile.h"
-#include "util/DateFormat.h"
-#include "util/EliminaFileVecchi.h"
-#include "util/FindFile.h"
-#include "util/IOUtils.h"
-#include "util/ShellExecute.h"
-#include "util/TextCodec.h"
-#include "util/TextUtils.h"
-#include "util/Translate.h"
+#include "files/WholeFile.h"
+#include "base/DateFormat.h"
+#include "files/EliminaFileVecchi.h"
+#include "files/FindFile.h"
+#include "files/IOUtils.h"
+#include "files/ShellExecute.h"
+#include "base/TextCodec.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
 
 #include <QCoreApplication>
 #include <QFile>

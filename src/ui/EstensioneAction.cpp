@@ -1,11 +1,11 @@
 #include "ui/EstensioneAction.h"
 
-#include "log/BusyCursor.h"
-#include "log/DebugTrace.h"
+#include "base/BusyCursor.h"
+#include "base/DebugTrace.h"
 #include "platform/Session.h"
 #include "ui/FindOwnerForm.h"
-#include "util/TempoImpiegato.h"
-#include "util/Translate.h"
+#include "base/TempoImpiegato.h"
+#include "base/Translate.h"
 
 #include <QAction>
 #include <QCloseEvent>

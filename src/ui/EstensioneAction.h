@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ui/ActionExecute.h"
-#include "util/DateTime.h"
+#include "base/DateTime.h"
 
 #include <QFlags>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "ui/EstensioneRDBgrid.h"
 
-#include "log/DebugTrace.h"
-#include "util/MemTable.h"
+#include "base/DebugTrace.h"
+#include "base/MemTable.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "ui/EstensioneRigaLog.h"
 
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 #include "ui/FormShowMessage.h"
 #include "ui/RigaLogDelegate.h"
-#include "util/DpiScale.h"
+#include "base/DpiScale.h"
 
 #include <QClipboard>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "ui/FormShowMessage.h"
 
-#include "log/DebugTrace.h"
-#include "util/Translate.h"
+#include "base/DebugTrace.h"
+#include "base/Translate.h"
 
 #include <QAction>
 #include <QClipboard>

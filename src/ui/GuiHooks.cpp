@@ -1,8 +1,8 @@
 #include "ui/GuiHooks.h"
 
-#include "log/BusyCursor.h"
-#include "log/MessagePump.h"
-#include "util/DpiScale.h"
+#include "base/BusyCursor.h"
+#include "base/MessagePump.h"
+#include "base/DpiScale.h"
 
 #include <QApplication>
 #include <QCursor>

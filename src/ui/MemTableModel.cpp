@@ -1,7 +1,7 @@
 #include "ui/MemTableModel.h"
 
-#include "util/DateFormat.h"
-#include "util/TextUtils.h"
+#include "base/DateFormat.h"
+#include "base/TextUtils.h"
 
 TMemTableModel::TMemTableModel(TMemTable* table, QObject* parent)
     : QAbstractTableModel(parent), FTable(table)

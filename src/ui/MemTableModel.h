@@ -1,7 +1,7 @@
 // Shows the rows of an in-memory table in a Qt view, following the table's changes.
 #pragma once
 
-#include "util/MemTable.h"
+#include "base/MemTable.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "ui/QtStandardTexts.h"
 
-#include "util/Translate.h"
+#include "base/Translate.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,7 +1,7 @@
 // The in-house data grid: a table view over an in-memory table, sorted from its titles.
 #pragma once
 
-#include "util/MemTable.h"
+#include "base/MemTable.h"
 
 #include <QTableView>
 

@@ -1,8 +1,8 @@
 #include "ui/RDBGridSorterDataset.h"
 
-#include "log/DebugTrace.h"
-#include "util/SortText.h"
-#include "util/ValueCompare.h"
+#include "base/DebugTrace.h"
+#include "base/SortText.h"
+#include "base/ValueCompare.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "config/PathMacros.h"
 #include "config/ConfigFixture.h"
 #include "platform/SystemInfo.h"
-#include "util/DateTime.h"
+#include "base/DateTime.h"
 
 #include <QDir>
 

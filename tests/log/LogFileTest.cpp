@@ -6,9 +6,9 @@
 #include "platform/SystemInfo.h"
 #include "support/LogChildProcesses.h"
 #include "support/ScopedMount.h"
-#include "util/DateFormat.h"
-#include "util/KvrFile.h"
-#include "util/TextCodec.h"
+#include "base/DateFormat.h"
+#include "files/KvrFile.h"
+#include "base/TextCodec.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "net/DownloadFile.h"
 
 #include "NetTestSupport.h"
-#include "log/BusyCursor.h"
+#include "base/BusyCursor.h"
 #include "support/ScopedMount.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnvironment.h"

@@ -1,7 +1,7 @@
 #include "remote/RemoteActions.h"
 #include "remote/RemoteTestFixture.h"
 
-#include "log/BusyCursor.h"
+#include "base/BusyCursor.h"
 
 #include <QFile>
 

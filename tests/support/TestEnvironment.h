@@ -2,8 +2,8 @@
 // capture of the debug trace.
 #pragma once
 
-#include "util/DateTime.h"
-#include "util/FormatSettings.h"
+#include "base/DateTime.h"
+#include "base/FormatSettings.h"
 
 #include <QByteArray>
 #include <QList>

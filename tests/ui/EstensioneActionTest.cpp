@@ -1,10 +1,10 @@
 #include "ui/EstensioneAction.h"
 #include "ui/FindOwnerForm.h"
 
-#include "log/BusyCursor.h"
+#include "base/BusyCursor.h"
 #include "platform/Session.h"
 #include "support/TestEnvironment.h"
-#include "util/TempoImpiegato.h"
+#include "base/TempoImpiegato.h"
 
 #include "UiTestPrinters.h"
 

@@ -2,7 +2,7 @@
 #include "ui/MemTableModel.h"
 
 #include "support/TestEnvironment.h"
-#include "util/DateFormat.h"
+#include "base/DateFormat.h"
 
 #include "UiTestPrinters.h"
 

@@ -4,7 +4,7 @@
 #include "ui/RigaLogDelegate.h"
 
 #include "support/TestEnvironment.h"
-#include "util/DpiScale.h"
+#include "base/DpiScale.h"
 
 #include <QClipboard>
 #include <QDir>

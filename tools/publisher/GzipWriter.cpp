@@ -1,6 +1,6 @@
 #include "GzipWriter.h"
 
-#include "util/Sha256.h"
+#include "base/Sha256.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,12 +1,12 @@
 #include "Publication.h"
 
 #include "GzipWriter.h"
-#include "app/UpdateManifest.h"
+#include "update/UpdateManifest.h"
 #include "net/Ed25519.h"
 #include "net/SignedPublication.h"
 #include "platform/FileTimes.h"
-#include "util/Sha256.h"
-#include "util/WholeFile.h"
+#include "base/Sha256.h"
+#include "files/WholeFile.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // A publication: the gzip copy of every file of a program folder, and the manifest listing them.
 #pragma once
 
-#include "util/DateTime.h"
+#include "base/DateTime.h"
 
 #include <QByteArray>
 #include <QString>

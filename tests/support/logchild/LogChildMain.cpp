@@ -1,5 +1,5 @@
 // A second process for the log tests: appends under the named lock, logs, or holds the lock.
-#include "log/DebugTrace.h"
+#include "base/DebugTrace.h"
 #include "log/LogFile.h"
 #include "platform/FileAppend.h"
 #include "platform/NamedLock.h"

@@ -1,0 +1,180 @@
+#include "files/GzipFile.h"
+
+#include "base/Sha256.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <zlib.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int GzipOnlyWindowBits = 16 + MAX_WBITS;
+constexpr qint64 ChunkSize = 256 * 1024;
+
+class TInflater
+{
+public:
+    TInflater() { FReady = inflateInit2(&FStream, GzipOnlyWindowBits) == Z_OK; }
+    ~TInflater()
+    {
+        if (FReady)
+            inflateEnd(&FStream);
+    }
+    TInflater(const TInflater&) = delete;
+    TInflater& operator=(const TInflater&) = delete;
+
+    bool Ready() const { return FReady; }
+    z_stream& Stream() { return FStream; }
+
+private:
+    z_stream FStream{};
+    bool FReady = false;
+};
+
+QString ZlibError(int code, const z_stream& stream)
+{
+    const QString detail = stream.msg ? QString::fromLatin1(stream.msg) : QString();
+    switch (code) {
+    case Z_DATA_ERROR:
+        return _("dati compressi non validi") +
+               (detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + QLatin1Char(')'));
+    case Z_MEM_ERROR:
+        return _("memoria insufficiente");
+    default:
+        return SafeFormat(_("errore zlib %s %s"), {QString::number(code), detail});
+    }
+}
+
+class TGunzipJob
+{
+public:
+    TGunzipJob(QFile& in, QFile& out, qint64 maxOutput, bool withSha256)
+        : FIn(in), FOut(out), FMaxOutput(maxOutput), FMd5(QCryptographicHash::Md5)
+    {
+        if (withSha256)
+            FSha256.emplace();
+    }
+
+    // Empty when the whole member was decompressed and written; otherwise why not.
+    QString Run()
+    {
+        TInflater inflater;
+        if (!inflater.Ready())
+            return _("zlib non disponibile");
+        z_stream& stream = inflater.Stream();
+        QByteArray input(ChunkSize, Qt::Uninitialized);
+        int code = Z_OK;
+        while (code != Z_STREAM_END) {
+            const qint64 read = FIn.read(input.data(), ChunkSize);
+            if (read < 0)
+                return _("lettura non riuscita: ") + FIn.errorString();
+            if (read == 0)
+                return _("il file compresso è troncato");
+            stream.next_in = reinterpret_cast<Bytef*>(input.data());
+            stream.avail_in = static_cast<uInt>(read);
+            const QString error = InflateChunk(stream, code);
+            if (!error.isEmpty())
+                return error;
+        }
+        if (stream.avail_in > 0 || !FIn.atEnd())
+            return _("dati in più dopo la fine del file compresso");
+        return {};
+    }
+
+    QByteArray Md5Hex() const { return FMd5.result().toHex().toUpper(); }
+    QByteArray Sha256Hex() { return FSha256 ? FSha256->HexResult() : QByteArray(); }
+    qint64 Written() const { return FWritten; }
+    bool TooLarge() const { return FTooLarge; }
+
+private:
+    QString InflateChunk(z_stream& stream, int& code)
+    {
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(FOutput.data());
+            stream.avail_out = static_cast<uInt>(FOutput.size());
+            code = inflate(&stream, Z_NO_FLUSH);
+            if (code != Z_OK && code != Z_STREAM_END && code != Z_BUF_ERROR)
+                return ZlibError(code, stream);
+            const qint64 produced = FOutput.size() - stream.avail_out;
+            const QString error = Write(FOutput.constData(), produced);
+            if (!error.isEmpty())
+                return error;
+        } while (code != Z_STREAM_END && stream.avail_out == 0);
+        return {};
+    }
+
+    QString Write(const char* data, qint64 size)
+    {
+        if (size == 0)
+            return {};
+        if (FMaxOutput >= 0 && FWritten + size > FMaxOutput) {
+            FTooLarge = true;
+            return _("il file decompresso supera la dimensione attesa");
+        }
+        if (FOut.write(data, size) != size)
+            return _("scrittura non riuscita: ") + FOut.errorString();
+        FMd5.addData(QByteArrayView(data, size));
+        if (FSha256)
+            FSha256->AddData(QByteArrayView(data, size));
+        FWritten += size;
+        return {};
+    }
+
+    QFile& FIn;
+    QFile& FOut;
+    qint64 FMaxOutput;
+    QCryptographicHash FMd5;
+    std::optional<TSha256> FSha256;
+    bool FTooLarge = false;
+    QByteArray FOutput{ChunkSize, Qt::Uninitialized};
+    qint64 FWritten = 0;
+};
+
+TGunzipResult Failure(QFile& out, const QString& error, bool tooLarge = false)
+{
+    out.close();
+    out.remove();
+    TGunzipResult result;
+    result.Error = error;
+    result.TooLarge = tooLarge;
+    return result;
+}
+
+} // namespace
+
+TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 maxOutput,
+                         bool withSha256)
+{
+    QFile in(source);
+    if (!in.exists()) {
+        TGunzipResult missing;
+        missing.Status = TGunzipResult::TStatus::SourceMissing;
+        return missing;
+    }
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly))
+        return Failure(out, _("lettura non riuscita: ") + in.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Failure(out, _("scrittura non riuscita: ") + out.errorString());
+    TGunzipJob job(in, out, maxOutput, withSha256);
+    const QString error = job.Run();
+    if (!error.isEmpty())
+        return Failure(out, error, job.TooLarge());
+    // A full disk can surface only when the buffers are handed to the system.
+    if (!out.flush())
+        return Failure(out, _("scrittura non riuscita: ") + out.errorString());
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return Failure(out, _("scrittura non riuscita: ") + out.errorString());
+    TGunzipResult result;
+    result.Status = TGunzipResult::TStatus::Ok;
+    result.Md5Hex = job.Md5Hex();
+    result.Sha256Hex = job.Sha256Hex();
+    result.OutputSize = job.Written();
+    return result;
+}

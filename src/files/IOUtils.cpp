@@ -1,0 +1,71 @@
+#include "files/IOUtils.h"
+
+#include "platform/FileAttributes.h"
+#include "platform/FileProbes.h"
+#include "platform/FileTimes.h"
+#include "platform/SystemInfo.h"
+
+namespace {
+
+qsizetype LastDelimiter(const QString& path)
+{
+    for (qsizetype at = path.size() - 1; at >= 0; --at) {
+        const QChar c = path.at(at);
+        if (c == QLatin1Char('\\') || c == QLatin1Char(':') || c == QLatin1Char('/'))
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString ExtractNamePart(const QString& path)
+{
+    return path.mid(LastDelimiter(path) + 1);
+}
+
+QString ExtractFolderPart(const QString& path, bool withDelimiter)
+{
+    const qsizetype at = LastDelimiter(path);
+    if (at < 0)
+        return {};
+    return path.left(withDelimiter ? at + 1 : at);
+}
+
+QString ProgramFolder()
+{
+    return GetProgramFolder();
+}
+
+QString ProgramFileName(bool withExtension)
+{
+    const QString name = GetProgramFileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return withExtension || dot <= 0 ? name : name.left(dot);
+}
+
+QString WindowsFolder()
+{
+    return QStringLiteral("/usr");
+}
+
+TDateTime FileLastWriteTime(const QString& fileName)
+{
+    return PlatformFileLastWriteTimeIfExists(fileName).value_or(0);
+}
+
+bool SetFileDateTime(const QString& fileName, TDateTime localTime)
+{
+    return PlatformCanOpenForWriting(fileName) && PlatformSetFileLastWriteTime(fileName, localTime);
+}
+
+QString FolderOfPath(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool FolderIsWritable(const QString& folder)
+{
+    return PlatformDirectoryExists(folder) &&
+           PlatformProbeFolderWritable(folder, QStringLiteral("Palvorex"));
+}

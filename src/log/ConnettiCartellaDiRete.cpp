@@ -1,0 +1,72 @@
+// The log file object's connection of the share that holds ServerDir.
+#include "config/ConfigCipher.h"
+#include "config/ConfigParameters.h"
+#include "config/IniFile.h"
+#include "config/NetUse.h"
+#include "base/DebugTrace.h"
+#include "log/LogFile.h"
+#include "files/KvrDirectory.h"
+#include "files/KvrFile.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
+
+#include <exception>
+
+namespace {
+
+void TraceOutcome(int code, const QString& shareRoot)
+{
+    QString text;
+    if (code == NetUseSuccess)
+        text = SafeFormat(_("Connesso a  \"%s\""), {shareRoot});
+    else if (code == NetUseSessionCredentialConflict)
+        text = SafeFormat(_("Connessione \"%s\" già presente."), {shareRoot});
+    else
+        text = NetUseErrorText(code);
+    DebugTrace(QStringLiteral("> ") + text);
+}
+
+// True when a connection was attempted.
+bool ConnectShare(const QString& shareRoot)
+{
+    DebugTrace(QStringLiteral("> ConnettiCartellaDiRete. ServerDir=\"") + shareRoot +
+               QLatin1Char('"'));
+    if (TKvrDirectory::IsWritable(shareRoot)) {
+        DebugTrace(QStringLiteral("> già connessa."));
+        return false;
+    }
+    const QString configuration = GetConfigurationFolder(QString()) + ConfigurationFileName;
+    if (!TKvrFile::Exists(configuration)) {
+        DebugTrace(QStringLiteral("> KvrConfigurazione.ini Non trovato."));
+        return false;
+    }
+    // Read directly: the cached parameter lookup traces every value, and this one is a password.
+    const QString user =
+        ReadProfileString(configuration, ConfigurationSection, QStringLiteral("NetUse_user"));
+    const QString password =
+        ReadProfileString(configuration, ConfigurationSection, QStringLiteral("NetUse_password"));
+    if (user.isEmpty() || password.isEmpty())
+        return false;
+    const int code = NetUse(QString(), shareRoot, user, DecryptConfigValue(password), false);
+    TraceOutcome(code, shareRoot);
+    return true;
+}
+
+} // namespace
+
+void TLogFile::ConnettiCartellaDiRete()
+{
+    try {
+        const QString shareRoot = GetShareRoot(GetServerDir(false));
+        if (shareRoot.isEmpty()) {
+            DebugTrace(QStringLiteral("> ConnettiCartellaDiRete. ServerDir non è una cartella "
+                                      "condivisa. Non c'è niente da connettere"));
+            return;
+        }
+        if (ConnectShare(shareRoot) && !Available())
+            CreaLogFile();
+    } catch (const std::exception& error) {
+        DebugTrace(QStringLiteral("*** (ConnettiCartellaDiRete) ") +
+                   QString::fromLocal8Bit(error.what()));
+    }
+}

@@ -1,0 +1,87 @@
+#include "update/WorkflowFixture.h"
+
+#include "update/UpdateRow.h"
+#include "platform/FileTimes.h"
+#include "base/DateFormat.h"
+
+#include "Publication.h"
+
+#include <QDir>
+#include <QFile>
+
+bool TRecordingScreen::ShownContains(const QString& fragment) const
+{
+    return std::any_of(Shown.cbegin(), Shown.cend(),
+                       [&](const QString& line) { return line.contains(fragment); });
+}
+
+TWorkflowTest::TWorkflowTest()
+{
+    ServerDir = MakeFolder(QStringLiteral("srv/prog"));
+    VendorFolder = MakeFolder(QStringLiteral("vendor"));
+    MakeFolder(QStringLiteral("www"));
+    Server.ServeFolder(Folder.FilePath(QStringLiteral("www")));
+    WriteConfiguration(ProgramFolder(),
+                       {QStringLiteral("KVRLauncher_ServerDir=") + ServerDir,
+                        QStringLiteral("UrlServerAggiornamenti=") + Server.BaseUrl()});
+    WriteConfiguration(ServerDir, {QStringLiteral("CartellaAggiornamenti=cliente")});
+    State.CartellaAggiornamenti = QStringLiteral("cliente");
+    State.UpdateServerBaseUrl = ConfiguredUpdateServerBaseUrl();
+    State.CartellaPalvorexUPDLZ = Folder.FilePath(QStringLiteral("tmp/Palvorex/Covastro/LZ1"));
+    State.CartellaPalvorexUPD = Folder.FilePath(QStringLiteral("tmp/Palvorex/Covastro/UPD1"));
+    State.tblElenco.SetFieldDefs(UpdateRowFieldDefs());
+}
+
+void TWorkflowTest::VendorFile(const QString& relative, const QByteArray& content,
+                               TDateTime lastWrite)
+{
+    const QString path = Folder.WriteFile(QStringLiteral("vendor/") + relative, content);
+    ASSERT_TRUE(PlatformSetFileLastWriteTime(path, lastWrite));
+}
+
+void TWorkflowTest::InstalledFile(const QString& relative, const QByteArray& content,
+                                  TDateTime lastWrite)
+{
+    const QString path = Folder.WriteFile(QStringLiteral("srv/prog/") + relative, content);
+    ASSERT_TRUE(PlatformSetFileLastWriteTime(path, lastWrite));
+}
+
+void TWorkflowTest::Publish(const QString& note)
+{
+    TPublishOptions options;
+    options.ProgramFolder = VendorFolder;
+    options.PublicationFolder = PublicationFile(QString());
+    options.PublicationDate = QStringLiteral("20240301");
+    options.Note = note;
+    const TPublishResult result = ::Publish(options);
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+}
+
+QString TWorkflowTest::PublicationFile(const QString& relative) const
+{
+    return Folder.FilePath(QStringLiteral("www/clienti/cliente/bin/") + relative);
+}
+
+void TWorkflowTest::MakeBackupOfToday()
+{
+    QDir().mkpath(Folder.FilePath(QStringLiteral("srv/prog.old-1")));
+}
+
+QByteArray TWorkflowTest::InstalledContent(const QString& relative) const
+{
+    QFile file(ServerDir + relative);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList TWorkflowTest::States() const
+{
+    QStringList states;
+    const int name = State.tblElenco.FieldIndex(UpdateRow::NomeFile);
+    const int state = State.tblElenco.FieldIndex(UpdateRow::Stato);
+    for (int row = 0; row < State.tblElenco.RecordCount(); ++row) {
+        states << State.tblElenco.ValueAt(row, name).toString() + QLatin1Char('=') +
+                      State.tblElenco.ValueAt(row, state).toString();
+    }
+    states.sort();
+    return states;
+}

@@ -1,0 +1,79 @@
+// A program folder, a ServerDir, a publication served on 127.0.0.1 and a recording screen for
+// driving the update workflow.
+#pragma once
+
+#include "update/UpdateScreen.h"
+#include "update/UpdateWorkflow.h"
+#include "update/WorkingState.h"
+
+#include "config/ConfigFixture.h"
+#include "net/NetTestSupport.h"
+#include "support/TestUpdateServer.h"
+
+#include <QStringList>
+
+class TRecordingScreen : public IUpdateScreen
+{
+public:
+    void Show(const QString& text) override { Shown << text; }
+    void Log(const QString& text) override { Logged << text; }
+    bool AskYesNo(const QString& text) override
+    {
+        Questions << text;
+        return Answer;
+    }
+    void Warn(const QString& text) override { Warnings << text; }
+    void AbilitaAzioni(bool enabled) override { RunActionsEnabled = enabled; }
+    void EnableReadAction() override { ReadEnabled = true; }
+    void ShowGrid(bool visible) override { GridVisible = visible; }
+    void RepaintGrid() override {}
+    void SetPublication(const QString& date, const QString& note) override
+    {
+        PublicationDate = date;
+        Note = note;
+    }
+    void ShowProgress(int, int, const QString& name) override
+    {
+        if (!name.isEmpty())
+            ProgressNames << name;
+    }
+    void ProcessMessages() override {}
+    void ExecuteListAction() override { ++ListActions; }
+
+    bool ShownContains(const QString& fragment) const;
+
+    bool Answer = true;
+    QStringList Shown, Logged, Questions, Warnings, ProgressNames;
+    std::optional<bool> RunActionsEnabled;
+    bool ReadEnabled = false;
+    bool GridVisible = false;
+    QString PublicationDate, Note;
+    int ListActions = 0;
+};
+
+class TWorkflowTest : public TConfigTest
+{
+protected:
+    TWorkflowTest();
+
+    // A file of the vendor's program folder, with its last-write time.
+    void VendorFile(const QString& relative, const QByteArray& content, TDateTime lastWrite);
+    // An installed file of ServerDir, with its last-write time.
+    void InstalledFile(const QString& relative, const QByteArray& content, TDateTime lastWrite);
+    // Publishes the vendor folder under the update folder "cliente".
+    void Publish(const QString& note = QStringLiteral("Versione di prova"));
+    QString PublicationFile(const QString& relative) const;
+    void MakeBackupOfToday();
+    QByteArray InstalledContent(const QString& relative) const;
+    QStringList States() const; // "name=state" per row of tblElenco
+
+    QString ServerDir;
+    QString VendorFolder;
+    TTestUpdateServer Server;
+    TScopedDirectLoopback Direct;
+    TScopedConnected Connected{true};
+    TScopedDownloadOptions Quick;
+    TWorkingState State;
+    TRecordingScreen Screen;
+    TUpdateWorkflow Workflow{State, Screen};
+};
