@@ -1,6 +1,6 @@
 #include "platform/SystemInfo.h"
 
-#include "config/ConfigFixture.h"
+#include "platform/ProgramFolderFixture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 
 namespace {
 
-class SystemInfoTest : public TConfigTest
+class SystemInfoTest : public TProgramFolderTest
 {
 };
 
