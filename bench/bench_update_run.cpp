@@ -1,7 +1,10 @@
 // Update-run driver for bench/bench_update_run.sh: reads the published list and runs the update
 // of a prepared folder, then prints the wall seconds the run took. With a public key it trusts
 // that key, so the run checks the publication's signature, sizes and SHA-256 as well.
+#include "update/UpdateScreen.h"
+#include "update/UpdateSettings.h"
 #include "update/UpdateWorkflow.h"
+#include "base/MemTable.h"
 #include "base/DebugTrace.h"
 #include "platform/SystemInfo.h"
 
@@ -68,16 +71,15 @@ int main(int argc, char* argv[])
     WriteConfiguration(serverDir, {QStringLiteral("CartellaAggiornamenti=bench")});
     SetTraceSink([](const QString&) {});
 
-    TWorkingState state;
-    state.CartellaAggiornamenti = QStringLiteral("bench");
-    state.UpdateServerBaseUrl = ConfiguredUpdateServerBaseUrl();
-    state.CartellaPalvorexUPDLZ = work + QStringLiteral("/staging/LZ");
-    state.CartellaPalvorexUPD = work + QStringLiteral("/staging/UPD");
+    TMemTable rows;
     TSilentScreen screen;
-    TUpdateWorkflow workflow(state, screen);
+    TUpdateWorkflow workflow(rows, screen);
+    workflow.SetSource({ConfiguredUpdateServerBaseUrl(), QStringLiteral("bench")});
+    workflow.SetStagingFolders(
+        {work + QStringLiteral("/staging/LZ"), work + QStringLiteral("/staging/UPD")});
     const auto start = std::chrono::steady_clock::now();
     workflow.LeggiSito();
-    workflow.EseguiAggiornamento();
+    workflow.EseguiAggiornamento(modoTutti);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (!screen.Lines.filter(QStringLiteral("Aggiornati ")).isEmpty()) {
         out << took.count() << Qt::endl;

@@ -64,6 +64,14 @@ QString FolderOfPath(const QString& path)
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+QString FolderWithoutDelimiter(const QString& folder)
+{
+    QString result = folder;
+    while (result.size() > 1 && result.endsWith(QLatin1Char('/')))
+        result.chop(1);
+    return result;
+}
+
 bool FolderIsWritable(const QString& folder)
 {
     return PlatformDirectoryExists(folder) &&

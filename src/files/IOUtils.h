@@ -26,6 +26,8 @@ bool SetFileDateTime(const QString& fileName, TDateTime localTime);
 // On this system only "/" separates folders: a backslash or ":" is part of a name.
 // The folder part up to and including the last "/"; empty when there is none.
 QString FolderOfPath(const QString& path);
+// A folder without its trailing "/" (the root stays "/"), as backup names and messages want it.
+QString FolderWithoutDelimiter(const QString& folder);
 // An existing folder that takes a new file and lets it be removed; the probe is named
 // "Palvorex..." and never left behind.
 bool FolderIsWritable(const QString& folder);

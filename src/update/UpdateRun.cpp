@@ -1,198 +1,177 @@
 // The update run: fetch every row to install into the staging folders, then install them.
-#include "update/UpdateWorkflow.h"
+#include "update/UpdateRun.h"
 
-#include "update/UpdateRow.h"
-#include "config/ConfigParameters.h"
 #include "base/DebugTrace.h"
+#include "base/FieldEmpty.h"
 #include "base/MessagePump.h"
-#include "platform/ProcessStart.h"
-#include "platform/ShellCopy.h"
-#include "base/DateFormat.h"
-#include "files/FindFile.h"
-#include "files/IOUtils.h"
-#include "files/KvrDirectory.h"
-#include "files/KvrFile.h"
 #include "base/TempoImpiegato.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
+#include "files/IOUtils.h"
+#include "update/PostInstallPrograms.h"
+#include "update/StagedInstall.h"
+#include "update/UpdateRow.h"
+#include "update/UpdateScreen.h"
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
-
-// Started and not waited for; the shell's answer tells whether it could be started.
-int StartProgram(const QString& file, const QString& parameters)
+bool IsDictionaryLibrary(const QString& relative)
 {
-    return PlatformShellExecute({QStringLiteral("open"), file, parameters, ProgramFolder()});
-}
-
-QString ShellFailureText(int result)
-{
-    if (result == ShellErrorAccessDenied)
-        return _("(accesso vietato al file)");
-    if (result == ShellErrorFileNotFound)
-        return _("(file non trovato)");
-    return QStringLiteral("(esito=") + QString::number(result) + QLatin1Char(')');
-}
-
-bool ShellStartFailed(int result)
-{
-    return result >= 0 && result <= 32;
-}
-
-bool RecreateFolder(const QString& folder)
-{
-    PlatformRemoveTree(folder);
-    return !TKvrDirectory::Exists(folder) && TKvrDirectory::ForceDirectories(folder);
+    const QString name = ExtractNamePart(relative);
+    return EndsText(name, QStringLiteral(".dll")) &&
+           (StartsText(name, QStringLiteral("Diz")) || StartsText(name, QStringLiteral("Di2")));
 }
 
 } // namespace
 
-bool TUpdateWorkflow::PrepareStagingFolders()
+TUpdateRun::TUpdateRun(const TRunContext& context, TMemTable& rows, IUpdateScreen& screen,
+                       const bool& fermaTutto)
+    : FContext(context), tblElenco(rows), FScreen(screen), FFermaTutto(fermaTutto),
+      FFetcher(context.Source, context.Staging, context.Accepted, screen), tStart(Now())
+{
+}
+
+bool TUpdateRun::PrepareStagingFolders()
 {
     // A staging folder that keeps files of an earlier run would install them too.
-    for (const QString& folder : {FState.CartellaPalvorexUPD, FState.CartellaPalvorexUPDLZ}) {
-        if (!RecreateFolder(folder)) {
-            ShowAndLog(_("Impossibile svuotare la cartella di lavoro \"") + folder +
-                       QLatin1Char('"'));
-            return false;
-        }
+    const QString failed = RecreateStagingFolders(FContext.Staging);
+    if (!failed.isEmpty()) {
+        FScreen.ShowAndLog(_("Impossibile svuotare la cartella di lavoro \"") + failed +
+                           QLatin1Char('"'));
+        return false;
     }
-    FState.tblElencoClone.CopyStructureFrom(FState.tblElenco);
+    tblElencoClone.CopyStructureFrom(tblElenco);
     return true;
 }
 
-bool TUpdateWorkflow::StopRequested() const
+bool TUpdateRun::StopRequested() const
 {
     ProcessMessagesThrottled(OneSecond);
-    return FState.FermaTutto;
+    return FFermaTutto;
 }
 
-void TUpdateWorkflow::FetchRows(bool& ok)
+bool TUpdateRun::IsRowToFetch(const QString& name) const
 {
-    TMemTable& clone = FState.tblElencoClone;
-    if (FState.modoEsecuzione == modoSingolo) {
-        clone.CopyCurrentRowFrom(FState.tblElenco);
-        ScaricaUnFile(ok);
+    const QString state = tblElencoClone.Text(UpdateRow::Stato);
+    if (state.contains(UpdateState::FattoSuffix)) {
+        DebugTrace(QStringLiteral("  già fatto, salto."));
+        return false;
+    }
+    if (name.isEmpty())
+        return false;
+    if (!IsRowToInstall(state)) {
+        DebugTrace(QStringLiteral("  non serve aggiornare, salto."));
+        return false;
+    }
+    return true;
+}
+
+TRowToFetch TUpdateRun::CurrentRow() const
+{
+    return {tblElencoClone.Text(UpdateRow::NomeFile), tblElencoClone.RecNo() + 1,
+            tblElencoClone.Number(UpdateRow::DataNew),
+            IsFieldEmpty(&tblElencoClone, UpdateRow::MD5New)
+                ? QString()
+                : tblElencoClone.Text(UpdateRow::MD5New)};
+}
+
+void TUpdateRun::MarkRowDone(const QString& name)
+{
+    const auto markCurrentRow = [](TMemTable& table) {
+        table.Edit();
+        table.SetValue(UpdateRow::Stato, table.Text(UpdateRow::Stato) + UpdateState::FattoSuffix);
+        table.SetValue(UpdateRow::DataOld, table.Value(UpdateRow::DataNew));
+        table.Post();
+    };
+    markCurrentRow(tblElencoClone);
+    if (tblElenco.Locate(UpdateRow::NomeFile, name))
+        markCurrentRow(tblElenco);
+    FScreen.RepaintGrid();
+}
+
+void TUpdateRun::CountInstalled(const QString& relative)
+{
+    DebugTrace(QStringLiteral("  fatto."));
+    ++contafile;
+    if (IsDictionaryLibrary(relative))
+        ++contadll;
+}
+
+void TUpdateRun::ScaricaUnFile(TModoEsecuzione mode, bool& ok)
+{
+    const TRowToFetch row = CurrentRow();
+    DebugTrace(QStringLiteral("---- ") + row.Name);
+    if (mode == modoTutti) {
+        // The grid follows the run.
+        tblElenco.Locate(UpdateRow::NomeFile, row.Name);
+        ProcessMessagesThrottled(OneSecond);
+    }
+    if (!IsRowToFetch(row.Name))
+        return;
+    const std::optional<TStagedFile> staged = FFetcher.Fetch(row);
+    ok = staged.has_value();
+    if (!ok)
+        return;
+    MarkRowDone(row.Name);
+    CountInstalled(row.Name);
+    FScreen.Log(staged->Compressed);
+}
+
+void TUpdateRun::FetchRows(TModoEsecuzione mode, bool& ok)
+{
+    if (mode == modoSingolo) {
+        tblElencoClone.CopyCurrentRowFrom(tblElenco);
+        ScaricaUnFile(mode, ok);
         return;
     }
-    FState.tblElenco.First();
-    clone.CopyRowsFrom(FState.tblElenco);
-    clone.First();
-    const int total = clone.RecordCount();
-    while (!clone.Eof() && ok) {
-        DebugTrace(QStringLiteral("recno=") + QString::number(clone.RecNo() + 1));
-        FScreen.ShowProgress(clone.RecNo(), total, clone.Text(UpdateRow::NomeFile));
-        ScaricaUnFile(ok);
-        clone.Next();
+    tblElenco.First();
+    tblElencoClone.CopyRowsFrom(tblElenco);
+    tblElencoClone.First();
+    const int total = tblElencoClone.RecordCount();
+    while (!tblElencoClone.Eof() && ok) {
+        DebugTrace(QStringLiteral("recno=") + QString::number(tblElencoClone.RecNo() + 1));
+        FScreen.ShowProgress(tblElencoClone.RecNo(), total,
+                             tblElencoClone.Text(UpdateRow::NomeFile));
+        ScaricaUnFile(mode, ok);
+        tblElencoClone.Next();
         if (StopRequested())
             ok = false;
     }
     FScreen.ShowProgress(0, 0, QString());
 }
 
-bool TUpdateWorkflow::InstallStagedFiles()
+void TUpdateRun::ShowSummary()
 {
-    DebugTrace(QStringLiteral("> scaricato tutti i file da scaricare...  copia \"") +
-               FState.CartellaPalvorexUPD + QStringLiteral("\" -> \"") +
-               FolderWithoutDelimiter(FState.ServerDir) + QLatin1Char('"'));
-    if (CopiaCartella(FState.CartellaPalvorexUPD + QStringLiteral("/*.*"), FState.ServerDir))
-        return true;
-    FScreen.Show(_("Errore durante la copia dell'aggiornamento su \"") + FState.ServerDir +
-                 QLatin1Char('"'));
-    return false;
+    QString summary = _("Aggiornati ") + QString::number(contafile) + _(" file");
+    if (contadll > 0)
+        summary += _(" di cui ") + QString::number(contadll) + _(" DIZ*.DLL");
+    FScreen.ShowAndLog(summary);
+    FScreen.ShowAndLog(_("Aggiornamento terminato. ") +
+                       TempoImpiegato(QStringLiteral(N_("Tempo impiegato: ")), tStart));
 }
 
-void TUpdateWorkflow::StartMaintenanceTool()
+bool TUpdateRun::Execute(TModoEsecuzione mode)
 {
-    FScreen.Log(_("Avvio di Morvatel."));
-    const int result =
-        StartProgram(FState.ServerDir + QStringLiteral("Morvatel.exe"), QStringLiteral("-c -r"));
-    if (!ShellStartFailed(result))
-        return;
-    FScreen.Warn(_("Attenzione si deve eseguire <b>Morvatel</b> manualmente.") + CrLf +
-                 ShellFailureText(result));
-    FScreen.Log(ShellFailureText(result));
-}
-
-void TUpdateWorkflow::StartSiteScripts()
-{
-    TFindFile search;
-    search.PathFileMask = ProgramFolder() + QStringLiteral("Kvr_Allinea*.sh");
-    for (const QString& script : search.SearchForFiles()) {
-        ShowAndLog(_("Eseguo anche \"") + script + QLatin1Char('"'));
-        const int result = StartProgram(script, QString());
-        if (!ShellStartFailed(result))
-            continue;
-        FScreen.Warn(_("Attenzione si deve eseguire <b>") + ExtractNamePart(script) +
-                     _("</b> manualmente.") + CrLf + ShellFailureText(result));
-        FScreen.Log(ShellFailureText(result));
-    }
-}
-
-void TUpdateWorkflow::TraceInstalledFiles()
-{
-    TFindFile search;
-    search.PathFileMask = FState.CartellaPalvorexUPD + QStringLiteral("/*.*");
-    const QStringList staged = search.SearchForFiles();
-    for (qsizetype n = 0; n < staged.size(); ++n) {
-        const QString installed = ReplaceTextAll(
-            staged.at(n), FState.CartellaPalvorexUPD + QLatin1Char('/'), FState.ServerDir);
-        for (const QString& path : {staged.at(n), installed}) {
-            DebugTrace(QString::number(n) + QStringLiteral("> ") + path + QLatin1Char(' ') +
-                       DateTimeToStr(TKvrFile::GetFileDateTime(path)));
-        }
-    }
-}
-
-void TUpdateWorkflow::ShowSummary()
-{
-    QString summary = _("Aggiornati ") + QString::number(FState.contafile) + _(" file");
-    if (FState.contadll > 0)
-        summary += _(" di cui ") + QString::number(FState.contadll) + _(" DIZ*.DLL");
-    ShowAndLog(summary);
-    ShowAndLog(_("Aggiornamento terminato. ") +
-               TempoImpiegato(QStringLiteral(N_("Tempo impiegato: ")), FState.tStart));
-}
-
-void TUpdateWorkflow::EseguiAggiornamento()
-{
-    FScreen.ProcessMessages();
-    bool ok = true;
-    FState.tStart = Now();
-    FState.FermaTutto = false;
-    FScreen.AbilitaAzioni(false);
-    FState.contafile = FState.contadll = 0;
-    FScreen.Log(_("Esecuzione."));
-    FState.ServerDir = GetServerDir(false);
-    if (FState.ServerDir.isEmpty() || !TKvrDirectory::IsWritable(FState.ServerDir)) {
-        FScreen.Show(_("La cartella del server non è accessibile. \"") + FState.ServerDir +
-                     QLatin1Char('"'));
-        ok = false;
-    }
-    ok = ok && ControllaCopiaRiserva() && PrepareStagingFolders();
+    bool ok = PrepareStagingFolders();
     if (ok) {
-        FetchRows(ok);
+        FetchRows(mode, ok);
         ok = ok && !StopRequested();
     }
-    ok = ok && InstallStagedFiles() && !StopRequested();
-    if (ok && FState.contadll > 0) {
-        StartMaintenanceTool();
+    TStagedInstall install(FContext.Staging, FContext.ServerDir, FScreen);
+    ok = ok && install.InstallStagedFiles() && !StopRequested();
+    TPostInstallPrograms programs(FScreen);
+    if (ok && contadll > 0) {
+        programs.StartMaintenanceTool(FContext.ServerDir);
         ok = !StopRequested();
     }
-    if (ok && FState.contafile > 0) {
-        StartSiteScripts();
+    if (ok && contafile > 0) {
+        programs.StartSiteScripts();
         ok = !StopRequested();
     }
-    if (ok) {
-        FScreen.ExecuteListAction();
-        TraceInstalledFiles();
-        ShowSummary();
-    }
-    FScreen.AbilitaAzioni(true);
-}
-
-TUpdateWorkflow::TUpdateWorkflow(TWorkingState& state, IUpdateScreen& screen)
-    : FState(state), FScreen(screen)
-{
+    if (!ok)
+        return false;
+    FScreen.ExecuteListAction();
+    install.TraceInstalledFiles();
+    ShowSummary();
+    return true;
 }

@@ -29,4 +29,11 @@ public:
     virtual void ProcessMessages() = 0;
     // Runs the list action (the available-files list and its mirror).
     virtual void ExecuteListAction() = 0;
+
+    // Most of what an operation reports goes to both places, the log file first.
+    void ShowAndLog(const QString& text)
+    {
+        Log(text);
+        Show(text);
+    }
 };

@@ -1,6 +1,8 @@
 #include "window/FormCovastroPalvorex.h"
 
+#include "update/StagingFolders.h"
 #include "update/UpdateRow.h"
+#include "update/UpdateSettings.h"
 #include "window/DMImage24.h"
 #include "window/FormStorage.h"
 #include "config/ConfigParameters.h"
@@ -123,14 +125,9 @@ void TFormCovastroPalvorex::CreateActions()
 void TFormCovastroPalvorex::ConnectActions()
 {
     SetOnExecute(actLeggiSito, [this](QAction*) { FWorkflow.LeggiSito(); });
-    SetOnExecute(actEseguiUpdate, [this](QAction*) {
-        State.modoEsecuzione = modoTutti;
-        FWorkflow.EseguiAggiornamento();
-    });
-    SetOnExecute(actEseguiUnFile, [this](QAction*) {
-        State.modoEsecuzione = modoSingolo;
-        FWorkflow.EseguiAggiornamento();
-    });
+    SetOnExecute(actEseguiUpdate, [this](QAction*) { FWorkflow.EseguiAggiornamento(modoTutti); });
+    SetOnExecute(actEseguiUnFile,
+                 [this](QAction*) { FWorkflow.EseguiAggiornamento(modoSingolo); });
     SetOnExecute(actEseguiCopiaRiserva, [this](QAction*) { FWorkflow.EseguiCopiaRiserva(); });
     SetOnExecute(actChiudi, [this](QAction*) { actChiudiExecute(); });
     SetOnExecute(actOpenServerDir, [this](QAction*) { OpenFolder(edtServerDir); });
@@ -158,9 +155,7 @@ void TFormCovastroPalvorex::CreateStagingFolders()
 {
     const QString suffix =
         Hex4(QRandomGenerator::global()->bounded(65535)) + Hex4(quint64(winId()));
-    const TStagingFolders folders = StagingFoldersFor(suffix);
-    State.CartellaPalvorexUPDLZ = folders.Compressed;
-    State.CartellaPalvorexUPD = folders.Decompressed;
+    FWorkflow.SetStagingFolders(StagingFoldersFor(suffix));
     EliminaFileVecchi(StagingParentFolder(), QString(), true, StagingMaxAgeDays, true, -1);
 }
 
@@ -187,7 +182,7 @@ bool TFormCovastroPalvorex::event(QEvent* event)
 void TFormCovastroPalvorex::closeEvent(QCloseEvent* event)
 {
     // A run in progress stops at its next test, however the window is closed.
-    State.FermaTutto = true;
+    FWorkflow.FermaTutto();
     FormStorage->SaveFormPlacement();
     QMainWindow::closeEvent(event);
 }
@@ -203,7 +198,7 @@ void TFormCovastroPalvorex::resizeEvent(QResizeEvent* event)
 
 void TFormCovastroPalvorex::actChiudiExecute()
 {
-    State.FermaTutto = true;
+    FWorkflow.FermaTutto();
     QCoreApplication::processEvents();
     close();
 }
@@ -271,7 +266,7 @@ void TFormCovastroPalvorex::CaricaImpostazioni()
     ok = ok && UpdateFolderDefined(configuration);
     if (!ok)
         return;
-    State.UpdateServerBaseUrl = ConfiguredUpdateServerBaseUrl();
+    FWorkflow.SetSource({ConfiguredUpdateServerBaseUrl(), State.CartellaAggiornamenti});
     LoadRemoteServerDir();
     Show(configuration);
     actLeggiSito->setEnabled(true);

@@ -3,7 +3,7 @@
 
 #include "update/UpdateScreen.h"
 #include "update/UpdateWorkflow.h"
-#include "update/WorkingState.h"
+#include "window/WorkingState.h"
 
 #include <QMainWindow>
 #include <QVariant>
@@ -50,8 +50,10 @@ public:
     void ProcessMessages() override;
     void ExecuteListAction() override;
 
-    // The state every operation works on; the window owns it for the life of the process.
+    // What the window shows; it owns it for the life of the process.
     TWorkingState State;
+    TUpdateWorkflow& Workflow() { return FWorkflow; }
+    const TUpdateWorkflow& Workflow() const { return FWorkflow; }
 
     QAction* actLeggiSito = nullptr;
     QAction* actEseguiUpdate = nullptr;
@@ -111,7 +113,7 @@ private:
     void OpenFolder(const QLineEdit* edit);
 
     std::unique_ptr<TLogFile> FLog;
-    TUpdateWorkflow FWorkflow{State, *this};
+    TUpdateWorkflow FWorkflow{State.tblElenco, *this};
 };
 
 // The background of a "Stato" cell: red for new files, orange for files to update, none else.

@@ -196,7 +196,7 @@ protected:
         Secure = std::make_unique<TTestUpdateServer>(cert.CertFile, cert.KeyFile);
         Secure->ServeFolder(Folder.FilePath(QStringLiteral("www")));
         Trust.emplace("CURL_CA_BUNDLE", Pki->CaFile().toLocal8Bit());
-        State.UpdateServerBaseUrl = Secure->BaseUrl();
+        UseServer(Secure->BaseUrl());
     }
 
     void Arrange(TArrange arrange);
@@ -218,7 +218,7 @@ void SignedUpdateTest::Arrange(TArrange arrange)
         return UseSecureServer();
     case TArrange::PlainHttpRetry:
         // An https address of a plain server: the handshake fails, the plain retry answers.
-        State.UpdateServerBaseUrl = QStringLiteral("https://127.0.0.1:%1").arg(Server.Port());
+        UseServer(QStringLiteral("https://127.0.0.1:%1").arg(Server.Port()));
         return;
     case TArrange::SecondOfTwoKeys:
         TrustKeys(Base64(Key) + QStringLiteral(" ; ") + Base64(Second));
@@ -286,7 +286,7 @@ TEST_P(SignedUpdateTest, InstallsOnlyWhatTheSignatureVouchesFor)
         return;
     }
     ASSERT_EQ(Screen.RunActionsEnabled, true) << Screen.Shown.join(QLatin1Char('\n')).toStdString();
-    Workflow.EseguiAggiornamento();
+    Workflow.EseguiAggiornamento(modoTutti);
     if (c.Outcome == TOutcome::RefusedByRun) {
         expectReported();
         EXPECT_FALSE(Screen.ShownContains(QStringLiteral("Aggiornati ")));
@@ -366,7 +366,7 @@ TEST_F(UnsignedReadTest, WithoutTrustedKeysAListOverPlainHttpIsReadWithAWarning)
         {QStringLiteral("https://127.0.0.1:%1").arg(Server.Port()), true},
     };
     for (const auto& c : cases) {
-        State.UpdateServerBaseUrl = c.BaseUrl;
+        UseServer(c.BaseUrl);
         Screen.Shown.clear();
         Screen.Logged.clear();
         Workflow.LeggiSito();

@@ -1,3 +1,4 @@
+#include "update/BackupCopies.h"
 #include "update/UpdateRow.h"
 #include "update/WorkflowFixture.h"
 #include "base/MessagePump.h"
@@ -126,18 +127,18 @@ TEST_F(BackupTest, ABackupThatIsALinkIsRemovedAsALink)
 
 TEST_F(BackupTest, CheckNeedsACopyMadeToday)
 {
+    // No operation has resolved ServerDir yet, so there is no backup of it to find.
     EXPECT_FALSE(Workflow.ControllaCopiaRiserva());
-    // The fixture resolves ServerDir for the workflow only when an action runs.
-    State.ServerDir = ServerDir;
-    EXPECT_FALSE(Workflow.ControllaCopiaRiserva());
+    TBackupCopies backups(ServerDir, Screen);
+    EXPECT_FALSE(backups.ControllaCopiaRiserva());
     EXPECT_EQ(Screen.Shown.last(), QStringLiteral("La cartella \"") + ServerFolder() +
                                        QStringLiteral(".old-1\" non esiste. Si deve fare la "
                                                       "copia di riserva prima di aggiornare."));
     MakeBackupOfToday();
     Clock.Set(DateTimeFromUnixMSecs(QDateTime::currentMSecsSinceEpoch()));
-    EXPECT_TRUE(Workflow.ControllaCopiaRiserva());
+    EXPECT_TRUE(backups.ControllaCopiaRiserva());
     Clock.Set(Date() + 1.5); // tomorrow
-    EXPECT_FALSE(Workflow.ControllaCopiaRiserva());
+    EXPECT_FALSE(backups.ControllaCopiaRiserva());
     EXPECT_TRUE(Screen.Shown.last().contains(QStringLiteral(") è obsoleta. Effettuare la copia")));
     EXPECT_EQ(Screen.Logged.last(), Screen.Shown.last());
 }
@@ -168,8 +169,8 @@ TEST_F(ReadTest, ListsEveryStateAndEnablesTheRunWithABackupOfToday)
                            QStringLiteral("sub\\vecchio.dll=Aggiornare"),
                            QStringLiteral("uguale.dll=Ok")}));
     // Rows to update come first.
-    State.tblElenco.First();
-    EXPECT_EQ(State.tblElenco.Text(UpdateRow::Stato), QStringLiteral("Aggiornare"));
+    Rows.First();
+    EXPECT_EQ(Rows.Text(UpdateRow::Stato), QStringLiteral("Aggiornare"));
     EXPECT_EQ(Screen.PublicationDate, QStringLiteral("01/03/2024"));
     EXPECT_EQ(Screen.Note, QStringLiteral("Versione di prova"));
     EXPECT_TRUE(Screen.Shown.contains(QStringLiteral("Totale 4 file di cui 2 da aggiornare.")));
@@ -285,8 +286,7 @@ TEST_F(RunTest, InstallsEveryRowStartsTheToolAndTheScriptsAndSummarises)
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Folder.WriteFile(QStringLiteral("bin/Kvr_Allinea1.sh"),
                      "echo allineato > \"$PWD/allineato.txt\"\n");
-    State.modoEsecuzione = modoTutti;
-    Workflow.EseguiAggiornamento();
+    Workflow.EseguiAggiornamento(modoTutti);
     EXPECT_EQ(InstalledContent(QStringLiteral("a.txt")), QByteArray("a nuovo"));
     EXPECT_EQ(InstalledContent(QStringLiteral("sub/Diz01.dll")), QByteArray("dizionario"));
     EXPECT_NEAR(PlatformGetFileLastWriteTime(ServerDir + QStringLiteral("sub/Diz01.dll")), February,
@@ -306,14 +306,14 @@ TEST_F(RunTest, InstallsEveryRowStartsTheToolAndTheScriptsAndSummarises)
                                      QStringLiteral("sub\\Diz01.dll=Nuovo, fatto"),
                                      QStringLiteral("uguale.dll=Ok")}));
     // A second run skips what is done.
-    Workflow.EseguiAggiornamento();
+    Workflow.EseguiAggiornamento(modoTutti);
     EXPECT_TRUE(Trace.Contains(QStringLiteral("  già fatto, salto.")));
     EXPECT_TRUE(Screen.Shown.contains(QStringLiteral("Aggiornati 0 file")));
 }
 
 TEST_F(RunTest, AMissingToolIsAWarningAndTheRunGoesOn)
 {
-    Workflow.EseguiAggiornamento();
+    Workflow.EseguiAggiornamento(modoTutti);
     ASSERT_EQ(Screen.Warnings.size(), 1);
     EXPECT_EQ(Screen.Warnings.first(),
               QStringLiteral("Attenzione si deve eseguire <b>Morvatel</b> manualmente.\r\n"
@@ -323,9 +323,8 @@ TEST_F(RunTest, AMissingToolIsAWarningAndTheRunGoesOn)
 
 TEST_F(RunTest, SingleModeInstallsOnlyTheSelectedRow)
 {
-    ASSERT_TRUE(State.tblElenco.Locate(UpdateRow::NomeFile, QStringLiteral("A.TXT")));
-    State.modoEsecuzione = modoSingolo;
-    Workflow.EseguiAggiornamento();
+    ASSERT_TRUE(Rows.Locate(UpdateRow::NomeFile, QStringLiteral("A.TXT")));
+    Workflow.EseguiAggiornamento(modoSingolo);
     EXPECT_EQ(InstalledContent(QStringLiteral("a.txt")), QByteArray("a nuovo"));
     EXPECT_FALSE(QFile::exists(ServerDir + QStringLiteral("sub/Diz01.dll")));
     EXPECT_TRUE(Screen.Shown.contains(QStringLiteral("Aggiornati 1 file")));
@@ -352,7 +351,7 @@ TEST_F(RunTest, AFailingRowInstallsNothing)
     for (const auto& c : cases) {
         Server.SetAnswer(diz, c.Answer);
         Screen.Shown.clear();
-        Workflow.EseguiAggiornamento();
+        Workflow.EseguiAggiornamento(modoTutti);
         EXPECT_TRUE(Screen.ShownContains(c.Message)) << c.Case;
         ExpectNothingInstalled();
         EXPECT_EQ(Screen.RunActionsEnabled, true) << c.Case;
@@ -364,8 +363,8 @@ TEST_F(RunTest, AFailingRowInstallsNothing)
 TEST_F(RunTest, TheCloseActionStopsTheRunBeforeAnythingIsInstalled)
 {
     ResetMessagePumpForTesting();
-    SetMessagePumpHook({[this] { State.FermaTutto = true; }, {}});
-    Workflow.EseguiAggiornamento();
+    SetMessagePumpHook({[this] { Workflow.FermaTutto(); }, {}});
+    Workflow.EseguiAggiornamento(modoTutti);
     SetMessagePumpHook({});
     ExpectNothingInstalled();
     EXPECT_EQ(Screen.RunActionsEnabled, true);
@@ -374,7 +373,7 @@ TEST_F(RunTest, TheCloseActionStopsTheRunBeforeAnythingIsInstalled)
 TEST_F(RunTest, NoRunWithoutATodaysBackup)
 {
     QDir(ServerDir.chopped(1) + QStringLiteral(".old-1")).removeRecursively();
-    Workflow.EseguiAggiornamento();
+    Workflow.EseguiAggiornamento(modoTutti);
     ExpectNothingInstalled();
     EXPECT_TRUE(Server.Requests().filter(QStringLiteral(".gzip")).isEmpty());
 }

@@ -25,11 +25,16 @@ TWorkflowTest::TWorkflowTest()
                        {QStringLiteral("KVRLauncher_ServerDir=") + ServerDir,
                         QStringLiteral("UrlServerAggiornamenti=") + Server.BaseUrl()});
     WriteConfiguration(ServerDir, {QStringLiteral("CartellaAggiornamenti=cliente")});
-    State.CartellaAggiornamenti = QStringLiteral("cliente");
-    State.UpdateServerBaseUrl = ConfiguredUpdateServerBaseUrl();
-    State.CartellaPalvorexUPDLZ = Folder.FilePath(QStringLiteral("tmp/Palvorex/Covastro/LZ1"));
-    State.CartellaPalvorexUPD = Folder.FilePath(QStringLiteral("tmp/Palvorex/Covastro/UPD1"));
-    State.tblElenco.SetFieldDefs(UpdateRowFieldDefs());
+    UseServer(ConfiguredUpdateServerBaseUrl());
+    Staging = {Folder.FilePath(QStringLiteral("tmp/Palvorex/Covastro/LZ1")),
+               Folder.FilePath(QStringLiteral("tmp/Palvorex/Covastro/UPD1"))};
+    Workflow.SetStagingFolders(Staging);
+    Rows.SetFieldDefs(UpdateRowFieldDefs());
+}
+
+void TWorkflowTest::UseServer(const QString& baseUrl)
+{
+    Workflow.SetSource({baseUrl, QStringLiteral("cliente")});
 }
 
 void TWorkflowTest::VendorFile(const QString& relative, const QByteArray& content,
@@ -76,11 +81,11 @@ QByteArray TWorkflowTest::InstalledContent(const QString& relative) const
 QStringList TWorkflowTest::States() const
 {
     QStringList states;
-    const int name = State.tblElenco.FieldIndex(UpdateRow::NomeFile);
-    const int state = State.tblElenco.FieldIndex(UpdateRow::Stato);
-    for (int row = 0; row < State.tblElenco.RecordCount(); ++row) {
-        states << State.tblElenco.ValueAt(row, name).toString() + QLatin1Char('=') +
-                      State.tblElenco.ValueAt(row, state).toString();
+    const int name = Rows.FieldIndex(UpdateRow::NomeFile);
+    const int state = Rows.FieldIndex(UpdateRow::Stato);
+    for (int row = 0; row < Rows.RecordCount(); ++row) {
+        states << Rows.ValueAt(row, name).toString() + QLatin1Char('=') +
+                      Rows.ValueAt(row, state).toString();
     }
     states.sort();
     return states;

@@ -4,7 +4,7 @@
 
 #include "update/UpdateScreen.h"
 #include "update/UpdateWorkflow.h"
-#include "update/WorkingState.h"
+#include "base/MemTable.h"
 
 #include "config/ConfigFixture.h"
 #include "net/NetTestSupport.h"
@@ -56,6 +56,8 @@ class TWorkflowTest : public TConfigTest
 protected:
     TWorkflowTest();
 
+    // The update server the workflow reads from; the update folder is always "cliente".
+    void UseServer(const QString& baseUrl);
     // A file of the vendor's program folder, with its last-write time.
     void VendorFile(const QString& relative, const QByteArray& content, TDateTime lastWrite);
     // An installed file of ServerDir, with its last-write time.
@@ -73,7 +75,8 @@ protected:
     TScopedDirectLoopback Direct;
     TScopedConnected Connected{true};
     TScopedDownloadOptions Quick;
-    TWorkingState State;
+    TMemTable Rows; // the list the window would show
     TRecordingScreen Screen;
-    TUpdateWorkflow Workflow{State, Screen};
+    TUpdateWorkflow Workflow{Rows, Screen};
+    TStagingFolders Staging;
 };

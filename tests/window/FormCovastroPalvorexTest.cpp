@@ -61,7 +61,8 @@ TEST_F(FormStartTest, WithTheConfigurationTheReadAndBackupAreEnabled)
     EXPECT_EQ(form->edtServerDir->text(), ServerDir);
     EXPECT_EQ(form->edtCartellaAggiornamenti->text(), QStringLiteral("cliente"));
     EXPECT_EQ(form->State.CartellaAggiornamenti, QStringLiteral("cliente"));
-    EXPECT_EQ(form->State.UpdateServerBaseUrl, Server.BaseUrl());
+    EXPECT_EQ(form->Workflow().Source().BaseUrl, Server.BaseUrl());
+    EXPECT_EQ(form->Workflow().Source().Folder, QStringLiteral("cliente"));
     EXPECT_TRUE(form->actLeggiSito->isEnabled());
     EXPECT_TRUE(form->actEseguiCopiaRiserva->isEnabled());
     EXPECT_TRUE(form->actElencoFile->isEnabled());
@@ -86,7 +87,7 @@ TEST_F(FormStartTest, WithoutTheConfigurationFileOnlyTheReasonIsShownAndF5DoesNo
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     form->actLeggiSito->trigger();
     EXPECT_EQ(LogTexts(*form).size(), 1);
-    EXPECT_FALSE(QFile::exists(form->State.CartellaPalvorexUPDLZ));
+    EXPECT_FALSE(QFile::exists(form->Workflow().StagingFolders().Compressed));
 }
 
 TEST_F(FormStartTest, ABlankUpdateFolderLeavesTheReadDisabled)
@@ -207,8 +208,8 @@ TEST_F(FormStartTest, TwoWindowsGetDifferentStagingFoldersUnderTheTemporaryFolde
     const auto second = CreateForm();
     const QRegularExpression suffix(QStringLiteral("^[0-9A-F]{8,}$"));
     for (const TFormCovastroPalvorex* form : {first.get(), second.get()}) {
-        const QString lz = form->State.CartellaPalvorexUPDLZ;
-        const QString upd = form->State.CartellaPalvorexUPD;
+        const QString lz = form->Workflow().StagingFolders().Compressed;
+        const QString upd = form->Workflow().StagingFolders().Decompressed;
         ASSERT_TRUE(lz.startsWith(StagingParent() + QStringLiteral("/LZ"))) << lz.toStdString();
         ASSERT_TRUE(upd.startsWith(StagingParent() + QStringLiteral("/UPD"))) << upd.toStdString();
         EXPECT_TRUE(suffix.match(lz.mid(StagingParent().size() + 3)).hasMatch())
@@ -217,8 +218,8 @@ TEST_F(FormStartTest, TwoWindowsGetDifferentStagingFoldersUnderTheTemporaryFolde
         // Named only: the run creates them.
         EXPECT_FALSE(QFileInfo::exists(lz));
     }
-    EXPECT_NE(first->State.CartellaPalvorexUPDLZ, second->State.CartellaPalvorexUPDLZ);
-    EXPECT_NE(first->State.CartellaPalvorexUPD, second->State.CartellaPalvorexUPD);
+    EXPECT_NE(first->Workflow().StagingFolders().Compressed, second->Workflow().StagingFolders().Compressed);
+    EXPECT_NE(first->Workflow().StagingFolders().Decompressed, second->Workflow().StagingFolders().Decompressed);
 }
 
 TEST_F(FormStartTest, StartingRemovesStagingLeftoversOlderThanThirtyDays)
@@ -313,7 +314,7 @@ TEST_F(FormStartTest, TheCloseActionStopsARunAndClosesTheWindow)
     form->show();
     ASSERT_TRUE(form->isVisible());
     form->actChiudi->trigger();
-    EXPECT_TRUE(form->State.FermaTutto);
+    EXPECT_TRUE(form->Workflow().StopRequested());
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -347,7 +348,7 @@ TEST_F(FormStartTest, TheShortcutKeysReachTheActionsOfTheWindow)
     QTest::keyClick(form.get(), Qt::Key_F5);
     EXPECT_EQ(reads, 0);
     QTest::keyClick(form.get(), Qt::Key_F10);
-    EXPECT_TRUE(form->State.FermaTutto);
+    EXPECT_TRUE(form->Workflow().StopRequested());
     EXPECT_FALSE(form->isVisible());
 }
 

@@ -71,7 +71,6 @@ TEST_F(FormEndToEndTest, BackupThenReadThenRunThroughTheWindowsActions)
     SaveScreenshot(*form, QStringLiteral("screenshot-main.png"));
 
     form->actEseguiUpdate->trigger();
-    EXPECT_EQ(form->State.modoEsecuzione, modoTutti);
     QFile installed(ServerDir + QStringLiteral("Covastro.exe"));
     ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
     EXPECT_EQ(installed.readAll(), QByteArray("programma nuovo"));
@@ -95,7 +94,6 @@ TEST_F(FormEndToEndTest, TheSingleFileActionInstallsOnlyTheSelectedRow)
     form->actLeggiSito->trigger();
     ASSERT_TRUE(form->State.tblElenco.Locate(UpdateRow::NomeFile, QStringLiteral("STAMPE.DLL")));
     form->actEseguiUnFile->trigger();
-    EXPECT_EQ(form->State.modoEsecuzione, modoSingolo);
     EXPECT_TRUE(QFile::exists(ServerDir + QStringLiteral("Stampe.dll")));
     EXPECT_FALSE(QFile::exists(ServerDir + QStringLiteral("sub/Diz01.dll")));
     EXPECT_TRUE(LogContains(*form, QStringLiteral("Aggiornati 1 file")));

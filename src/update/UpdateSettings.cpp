@@ -1,4 +1,4 @@
-#include "update/WorkingState.h"
+#include "update/UpdateSettings.h"
 
 #include "config/ConfigParameters.h"
 #include "config/PathMacros.h"
@@ -19,15 +19,4 @@ QString ConfiguredUpdateServerBaseUrl()
 QString ConfiguredPublicationKeys()
 {
     return GetParameterConfiguration(QStringLiteral("ChiaviPubblicheAggiornamenti"), QString());
-}
-
-QString StagingParentFolder()
-{
-    return ExpandPathMacros(QStringLiteral("%TEMP%/Palvorex/Covastro"));
-}
-
-TStagingFolders StagingFoldersFor(const QString& instanceSuffix)
-{
-    return {ExpandPathMacros(QStringLiteral("%TEMP%/Palvorex/Covastro/LZ")) + instanceSuffix,
-            ExpandPathMacros(QStringLiteral("%TEMP%/Palvorex/Covastro/UPD")) + instanceSuffix};
 }

@@ -1,27 +1,34 @@
 // The read's checks of a signed list: trusted keys, the signature file, the accepted serial.
-#include "update/UpdateWorkflow.h"
+#include "update/ListSignature.h"
 
-#include "update/UpdateManifest.h"
-#include "base/DebugTrace.h"
-#include "net/DownloadFile.h"
-#include "net/UpdateServerLayout.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
-#include "files/WholeFile.h"
 #include "base/XmlText.h"
+#include "files/IOUtils.h"
+#include "files/WholeFile.h"
+#include "net/DownloadFile.h"
+#include "net/UpdateServerLayout.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdateScreen.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
-void TUpdateWorkflow::RefuseList(const QString& reason)
+TListSignature::TListSignature(const TUpdateSource& source, const QString& serverDir,
+                               IUpdateScreen& screen)
+    : FSource(source), FServerDir(serverDir), FScreen(screen)
 {
-    ShowAndLog(_("Elenco degli aggiornamenti rifiutato. ") + reason);
 }
 
-bool TUpdateWorkflow::LoadTrustedKeys(TSignedRead& signedRead)
+void TListSignature::RefuseList(const QString& reason)
+{
+    FScreen.ShowAndLog(_("Elenco degli aggiornamenti rifiutato. ") + reason);
+}
+
+bool TListSignature::LoadTrustedKeys(const QString& configured)
 {
     QString bad;
-    if (ParseTrustedKeys(ConfiguredPublicationKeys(), signedRead.Keys, bad))
+    if (ParseTrustedKeys(configured, FKeys, bad))
         return true;
     // A mistyped key must not turn the checks off without a word.
     RefuseList(SafeFormat(_("La chiave pubblica \"%s\" di ChiaviPubblicheAggiornamenti non è "
@@ -30,12 +37,11 @@ bool TUpdateWorkflow::LoadTrustedKeys(TSignedRead& signedRead)
     return false;
 }
 
-bool TUpdateWorkflow::DownloadSignature(const QString& path, TSignedRead& signedRead)
+bool TListSignature::DownloadSignature(const QString& path)
 {
-    if (!signedRead.Required())
+    if (!Required())
         return true;
-    const QString url =
-        ManifestUrl(FState.UpdateServerBaseUrl, FState.CartellaAggiornamenti) + SignatureFileSuffix;
+    const QString url = ManifestUrl(FSource.BaseUrl, FSource.Folder) + SignatureFileSuffix;
     int status = 0;
     QString message;
     TDownloadDetails details;
@@ -49,27 +55,33 @@ bool TUpdateWorkflow::DownloadSignature(const QString& path, TSignedRead& signed
     if (!ReadAcceptedSerial(accepted))
         return false;
     const TPublicationCheck check =
-        CheckSignedPublication(ReadWholeFile(path), signedRead.Keys, UtcSecondsNow(), accepted);
+        CheckSignedPublication(ReadWholeFile(path), FKeys, UtcSecondsNow(), accepted);
     if (!check.Ok()) {
         RefuseList(check.Message);
         return false;
     }
-    signedRead.Publication = check.Publication;
+    FPublication = check.Publication;
     return true;
 }
 
-bool TUpdateWorkflow::CheckSignedManifest(const QString& path, const TSignedRead& signedRead)
+qint64 TListSignature::ManifestSizeLimit() const
 {
-    if (!signedRead.Required() || ManifestMatches(signedRead.Publication, ReadWholeFile(path)))
+    // A signed list is no longer than its signature says, so the server cannot send forever.
+    return Required() ? FPublication.ManifestSize : -1;
+}
+
+bool TListSignature::CheckSignedManifest(const QString& path)
+{
+    if (!Required() || ManifestMatches(FPublication, ReadWholeFile(path)))
         return true;
     RefuseList(_("L'elenco scaricato non è quello firmato."));
     return false;
 }
 
-bool TUpdateWorkflow::CheckSignatureCoversList(const QStringList& lines, TSignedRead& signedRead)
+bool TListSignature::CheckSignatureCoversList(const QStringList& lines)
 {
     QHash<QString, TSignedFile> signedFiles;
-    for (const auto& [name, file] : signedRead.Publication.Files)
+    for (const auto& [name, file] : FPublication.Files)
         signedFiles.insert(name, file);
     for (qsizetype n = 1; n < lines.size(); ++n) {
         const QString name = ManifestLineName(lines.at(n));
@@ -81,7 +93,7 @@ bool TUpdateWorkflow::CheckSignatureCoversList(const QStringList& lines, TSigned
                                   {DecodeXmlCharacterReferences(name)}));
             return false;
         }
-        signedRead.Files.insert(DecodeXmlCharacterReferences(name), found.value());
+        FFiles.insert(DecodeXmlCharacterReferences(name), found.value());
     }
     return true;
 }
@@ -90,29 +102,33 @@ bool TUpdateWorkflow::CheckSignatureCoversList(const QStringList& lines, TSigned
 // proof that older ones are superseded, whether or not anything was installed from it, and a
 // run installs only rows of the list its read accepted. Waiting for a run would let an older,
 // still valid list be served to the next read and installed.
-bool TUpdateWorkflow::AcceptSignedList(const QStringList& lines, TSignedRead& signedRead)
+bool TListSignature::AcceptSignedList(const QStringList& lines, bool viaPlainHttp)
 {
-    if (!signedRead.Required())
+    if (!Required())
         return true;
-    const TSignedPublication& publication = signedRead.Publication;
-    if (!CheckSignatureCoversList(lines, signedRead) || !RecordAcceptedSerial(publication.Serial))
+    if (!CheckSignatureCoversList(lines) || !RecordAcceptedSerial(FPublication.Serial))
         return false;
-    ShowAndLog(SafeFormat(
+    FScreen.ShowAndLog(SafeFormat(
         _("Firma dell'elenco verificata: serie %s, valida fino al %s (UTC)."),
-        {QString::number(publication.Serial), UtcTextFromSeconds(publication.ExpiresUtc)}));
-    if (signedRead.ViaPlainHttp)
-        ShowAndLog(_("L'elenco è arrivato senza connessione sicura (http): accettato perché la "
-                     "firma è valida."));
+        {QString::number(FPublication.Serial), UtcTextFromSeconds(FPublication.ExpiresUtc)}));
+    if (viaPlainHttp)
+        FScreen.ShowAndLog(_("L'elenco è arrivato senza connessione sicura (http): accettato "
+                             "perché la firma è valida."));
     return true;
 }
 
-// Beside ServerDir, like the backup copies, so every administrator's run sees the same value.
-QString TUpdateWorkflow::AcceptedSerialPath() const
+TAcceptedList TListSignature::Accepted() const
 {
-    return FolderWithoutDelimiter(FState.ServerDir) + QStringLiteral(".serie-firma");
+    return {Required(), FFiles};
 }
 
-bool TUpdateWorkflow::ReadAcceptedSerial(quint64& serial)
+// Beside ServerDir, like the backup copies, so every administrator's run sees the same value.
+QString TListSignature::AcceptedSerialPath() const
+{
+    return FolderWithoutDelimiter(FServerDir) + QStringLiteral(".serie-firma");
+}
+
+bool TListSignature::ReadAcceptedSerial(quint64& serial)
 {
     serial = 0;
     const QString path = AcceptedSerialPath();
@@ -129,7 +145,7 @@ bool TUpdateWorkflow::ReadAcceptedSerial(quint64& serial)
     return false;
 }
 
-bool TUpdateWorkflow::RecordAcceptedSerial(quint64 serial)
+bool TListSignature::RecordAcceptedSerial(quint64 serial)
 {
     quint64 recorded = 0;
     if (!ReadAcceptedSerial(recorded))
@@ -143,10 +159,4 @@ bool TUpdateWorkflow::RecordAcceptedSerial(quint64 serial)
     RefuseList(
         SafeFormat(_("Impossibile registrare il numero di serie della firma in \"%s\"."), {path}));
     return false;
-}
-
-void TUpdateWorkflow::KeepSignedFiles(const TSignedRead& signedRead)
-{
-    FState.SignedList = signedRead.Required();
-    FState.SignedFiles = signedRead.Files;
 }

@@ -1,0 +1,187 @@
+// One row's file, from the update server to the staging folders.
+#include "update/FileFetcher.h"
+
+#include "base/DateText.h"
+#include "base/DebugTrace.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
+#include "files/GzipFile.h"
+#include "files/IOUtils.h"
+#include "files/KvrDirectory.h"
+#include "files/KvrFile.h"
+#include "net/DownloadFile.h"
+#include "net/UpdateServerLayout.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdateScreen.h"
+
+namespace {
+
+void EnsureFolderOf(const QString& path)
+{
+    const QString folder = FolderOfPath(path);
+    if (!TKvrDirectory::Exists(folder))
+        TKvrDirectory::ForceDirectories(folder);
+}
+
+} // namespace
+
+TFileFetcher::TFileFetcher(const TUpdateSource& source, const TStagingFolders& staging,
+                           const TAcceptedList& accepted, IUpdateScreen& screen)
+    : FSource(source), FStaging(staging), FAccepted(accepted), FScreen(screen)
+{
+}
+
+const TSignedFile* TFileFetcher::SignedFileOf(const QString& name, bool& ok)
+{
+    if (!FAccepted.Signed)
+        return nullptr;
+    const auto found = FAccepted.SignedFiles.constFind(name);
+    if (found != FAccepted.SignedFiles.cend())
+        return &found.value();
+    FScreen.ShowAndLog(
+        SafeFormat(_("Il file \"%s\" dell'elenco non è compreso nella firma."), {name}));
+    ok = false;
+    return nullptr;
+}
+
+bool TFileFetcher::FetchCompressed(const TRowToFetch& row, const QString& compressed,
+                                   const TSignedFile* expected)
+{
+    EnsureFolderOf(compressed);
+    const QString url = PublishedFileUrl(FSource.BaseUrl, FSource.Folder, row.Name);
+    DebugTrace(QString::number(row.Number) + QStringLiteral(")  \"") + url +
+               QStringLiteral("\"   ->   \"") + compressed + QLatin1Char('"'));
+    int status = 0;
+    QString message;
+    TDownloadDetails details;
+    if (expected)
+        details.MaxBytes = expected->CompressedSize;
+    DownloadFile(url, compressed, status, message, false, details);
+    DebugTrace(QStringLiteral("... scaricato \"") + compressed + QStringLiteral("\" ") + message);
+    if (expected)
+        return CheckCompressedSize(row.Name, compressed, status, message, details, *expected);
+    if (TKvrFile::GetFileSize(compressed) != 0)
+        return true;
+    FScreen.ShowAndLog(_("Il file ricevuto \"") + compressed + _("\" è vuoto."));
+    return false;
+}
+
+// A signed file is judged by the download's outcome as well: the reason of a body cut off at
+// the signed size must reach the administrator.
+bool TFileFetcher::CheckCompressedSize(const QString& name, const QString& compressed, int status,
+                                       const QString& message, const TDownloadDetails& details,
+                                       const TSignedFile& expected)
+{
+    if (details.TooLong) {
+        FScreen.ShowAndLog(SafeFormat(_("Il file ricevuto \"%s\" supera i %s byte dichiarati "
+                                        "nella firma."),
+                                      {compressed, QString::number(expected.CompressedSize)}));
+        return false;
+    }
+    if (status != 0) {
+        FScreen.ShowAndLog(
+            SafeFormat(_("Il file \"%s\" non è stato scaricato: %s"), {name, message}));
+        return false;
+    }
+    const qint64 size = TKvrFile::GetFileSize(compressed);
+    if (size == expected.CompressedSize)
+        return true;
+    FScreen.ShowAndLog(
+        SafeFormat(_("Il file ricevuto \"%s\" misura %s byte invece dei %s dichiarati "
+                     "nella firma."),
+                   {compressed, QString::number(size), QString::number(expected.CompressedSize)}));
+    return false;
+}
+
+bool TFileFetcher::Decompress(const QString& compressed, const QString& relative,
+                              const QString& output, const TSignedFile* expected,
+                              TGunzipResult& result)
+{
+    DebugTrace(QStringLiteral("> OutputFilename=") + output);
+    EnsureFolderOf(output);
+    result = expected ? GunzipFile(compressed, output, expected->Size, true)
+                      : GunzipFile(compressed, output);
+    DebugTrace(QStringLiteral("  decompresso \"") + compressed + QStringLiteral("\" in \"") +
+               output + QLatin1Char('"'));
+    if (result.TooLarge && expected) {
+        FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" decompresso supera i %s byte dichiarati "
+                                        "nella firma."),
+                                      {relative, QString::number(expected->Size)}));
+    } else if (result.Status == TGunzipResult::TStatus::Failed) {
+        const QString text =
+            _("Errore durante la decompressione di \"") + relative + QStringLiteral("\" ");
+        FScreen.Show(text);
+        FScreen.Log(text + QLatin1Char(' ') + result.Error);
+    }
+    return result.Ok();
+}
+
+bool TFileFetcher::CheckDigest(const TRowToFetch& row, const QString& output,
+                               const QByteArray& digest)
+{
+    if (row.MD5New.isEmpty())
+        return true;
+    DebugTrace(QStringLiteral("  controllo MD5: ") + row.MD5New);
+    // Taken while decompressing, from the first byte to the last: the same digest as reading
+    // the file again, in one pass instead of two.
+    if (QString::fromLatin1(digest) == row.MD5New) {
+        DebugTrace(QStringLiteral("  MD5 ok"));
+        return true;
+    }
+    FScreen.ShowAndLog(_("Errore nel controllo MD5 di \"") + row.Name +
+                       _("\". Il file ricevuto non è lo stesso di quello inviato. "));
+    DebugTrace(QStringLiteral("  MD5 errato"));
+    TKvrFile::DeleteFile(output);
+    return false;
+}
+
+bool TFileFetcher::CheckSignedContent(const QString& relative, const QString& output,
+                                      const TGunzipResult& result, const TSignedFile& expected)
+{
+    QString reason;
+    if (result.OutputSize != expected.Size) {
+        reason = SafeFormat(
+            _("Il file \"%s\" decompresso misura %s byte invece dei %s "
+              "dichiarati nella firma."),
+            {relative, QString::number(result.OutputSize), QString::number(expected.Size)});
+    } else if (result.Sha256Hex != expected.Sha256) {
+        reason = SafeFormat(_("Errore nel controllo SHA-256 di \"%s\". Il file ricevuto non è "
+                              "quello firmato."),
+                            {relative});
+    } else {
+        DebugTrace(QStringLiteral("  SHA-256 ok"));
+        return true;
+    }
+    FScreen.ShowAndLog(reason);
+    TKvrFile::DeleteFile(output);
+    return false;
+}
+
+std::optional<TStagedFile> TFileFetcher::Fetch(const TRowToFetch& row)
+{
+    // The list refuses such names already; a row must never write outside the staging folders.
+    if (!IsSafeManifestName(row.Name)) {
+        FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" dell'elenco è stato rifiutato: il suo "
+                                        "nome porta fuori dalla cartella del programma."),
+                                      {row.Name}));
+        return std::nullopt;
+    }
+    bool ok = true;
+    const TSignedFile* expected = SignedFileOf(row.Name, ok);
+    if (!ok)
+        return std::nullopt;
+    const TStagedFile staged{CompressedStagedPath(FStaging, row.Name),
+                             DecompressedStagedPath(FStaging, row.Name)};
+    TGunzipResult unpacked;
+    ok = FetchCompressed(row, staged.Compressed, expected) &&
+         Decompress(staged.Compressed, row.Name, staged.Output, expected, unpacked) &&
+         CheckDigest(row, staged.Output, unpacked.Md5Hex) &&
+         (!expected || CheckSignedContent(row.Name, staged.Output, unpacked, *expected));
+    if (!ok)
+        return std::nullopt;
+    // A row without a published time keeps the file's own time rather than a date of 1899,
+    // which would make every later read ask for the file again.
+    if (IsValidDateTime(row.DataNew))
+        SetFileDateTime(staged.Output, row.DataNew);
+    return staged;
+}

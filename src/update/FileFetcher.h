@@ -1,0 +1,61 @@
+// One row's file, from the update server to the staging folders: download the gzip copy,
+// decompress it, check its digests and give it the published time.
+#pragma once
+
+#include "base/DateTime.h"
+#include "update/AcceptedList.h"
+#include "update/StagingFolders.h"
+#include "update/UpdateSettings.h"
+
+#include <optional>
+
+class IUpdateScreen;
+struct TDownloadDetails;
+struct TGunzipResult;
+
+// What the fetch needs of an update row.
+struct TRowToFetch
+{
+    QString Name;     // NomeFile, as published
+    int Number = 0;   // from 1, for the trace
+    TDateTime DataNew = 0;
+    QString MD5New;   // empty when no digest was published
+};
+
+// Where a fetched row's files are staged.
+struct TStagedFile
+{
+    QString Compressed;
+    QString Output;
+};
+
+class TFileFetcher
+{
+public:
+    TFileFetcher(const TUpdateSource& source, const TStagingFolders& staging,
+                 const TAcceptedList& accepted, IUpdateScreen& screen);
+
+    // The staged file, checked; empty on any failure, which is told and logged.
+    std::optional<TStagedFile> Fetch(const TRowToFetch& row);
+
+private:
+    // The signed description of the row's file; nullptr for an unsigned list (ok stays) or a
+    // name the signature lacks (ok becomes false).
+    const TSignedFile* SignedFileOf(const QString& name, bool& ok);
+    bool FetchCompressed(const TRowToFetch& row, const QString& compressed,
+                         const TSignedFile* expected);
+    bool CheckCompressedSize(const QString& name, const QString& compressed, int status,
+                             const QString& message, const TDownloadDetails& details,
+                             const TSignedFile& expected);
+    // True when the output was decompressed whole (and no larger than expected).
+    bool Decompress(const QString& compressed, const QString& relative, const QString& output,
+                    const TSignedFile* expected, TGunzipResult& result);
+    bool CheckDigest(const TRowToFetch& row, const QString& output, const QByteArray& digest);
+    bool CheckSignedContent(const QString& relative, const QString& output,
+                            const TGunzipResult& result, const TSignedFile& expected);
+
+    TUpdateSource FSource;
+    TStagingFolders FStaging;
+    TAcceptedList FAccepted;
+    IUpdateScreen& FScreen;
+};

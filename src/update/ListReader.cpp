@@ -1,0 +1,156 @@
+// The read of the published list: fetch it, check it, compare it with ServerDir.
+#include "update/ListReader.h"
+
+#include "base/DebugTrace.h"
+#include "base/DateText.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
+#include "files/IOUtils.h"
+#include "files/KvrDirectory.h"
+#include "files/KvrFile.h"
+#include "net/DownloadFile.h"
+#include "net/UpdateServerLayout.h"
+#include "update/ListSignature.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdateScreen.h"
+
+#include <QFile>
+
+namespace {
+constexpr int QuotedManifestLength = 150;
+}
+
+TListReader::TListReader(const TUpdateSource& source, const QString& serverDir,
+                         const QString& stagingFolder, IUpdateScreen& screen)
+    : FSource(source), FServerDir(serverDir), FStagingFolder(stagingFolder), FScreen(screen)
+{
+}
+
+QString TListReader::ManifestLocalPath() const
+{
+    TKvrDirectory::ForceDirectories(FStagingFolder);
+    return FStagingFolder +
+           (FStagingFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+           ManifestFileName;
+}
+
+bool TListReader::RemovePreviousManifest(const QString& path)
+{
+    if (TKvrFile::Exists(path))
+        TKvrFile::DeleteFile(path);
+    if (!TKvrFile::Exists(path))
+        return true;
+    FScreen.Show(_("Impossibile eliminare il file temporaneo di lettura file. \"") + path +
+                 QLatin1Char('"'));
+    return false;
+}
+
+bool TListReader::CheckServerDirAccessible()
+{
+    if (!FServerDir.isEmpty() && TKvrDirectory::IsWritable(FServerDir))
+        return true;
+    FScreen.ShowAndLog(_("La cartella del server non è accessibile. \"") + FServerDir +
+                       QLatin1Char('"'));
+    return false;
+}
+
+bool TListReader::DownloadManifest(const QString& path, qint64& size, TListSignature& signature,
+                                   bool& viaPlainHttp)
+{
+    DebugTrace(QStringLiteral("> nomefile=") + path);
+    const QString url = ManifestUrl(FSource.BaseUrl, FSource.Folder);
+    int status = 0;
+    QString message;
+    TDownloadDetails details;
+    details.MaxBytes = signature.ManifestSizeLimit();
+    DownloadFile(url, path, status, message, false, details);
+    if (details.TooLong) {
+        signature.RefuseList(_("L'elenco scaricato non è quello firmato."));
+        return false;
+    }
+    if (status != 0) {
+        FScreen.Show(message);
+        FScreen.Log(message);
+        return false;
+    }
+    // Through the retry of a secure address, or from a server configured as plain http.
+    viaPlainHttp =
+        details.ViaPlainHttp || !url.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    if (viaPlainHttp && !signature.Required())
+        FScreen.ShowAndLog(_("Attenzione: l'elenco è arrivato senza connessione sicura (http) e "
+                             "non viene verificato da nessuna firma."));
+    size = TKvrFile::GetFileSize(path);
+    DebugTrace(QStringLiteral("> Scaricato file \"") + path +
+               QStringLiteral("\" da http...  size=") + TKvrFile::GetPrettyFileSize(size));
+    return true;
+}
+
+bool TListReader::CheckManifestNotEmpty(qint64 size)
+{
+    if (size != 0)
+        return true;
+    FScreen.ShowAndLog(_("Elenco dei file non presente in ") +
+                       FolderWithoutDelimiter(FSource.BaseUrl) + QStringLiteral("/clienti/"));
+    return false;
+}
+
+bool TListReader::ReadManifest(const QString& path, QStringList& lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        FScreen.ShowAndLog(_("File scaricato non accessibile. ") + file.errorString());
+        return false;
+    }
+    lines = ReadManifestLines(file.readAll());
+    if (!lines.isEmpty())
+        return true;
+    FScreen.ShowAndLog(_("Nessun file disponibile per gli aggiornamenti."));
+    return false;
+}
+
+bool TListReader::CheckManifestHeader(const QStringList& lines)
+{
+    const TManifestHeader header = ParseManifestHeader(lines.first());
+    if (!header.HasMarker) {
+        DebugTrace(QStringLiteral("file scaricato: ") +
+                   TruncateText(lines.join(QStringLiteral("\r\n")), QuotedManifestLength));
+        FScreen.ShowAndLog(_("Il file degli aggiornamenti non è valido."));
+        return false;
+    }
+    DebugTrace(lines.first());
+    FScreen.SetPublication(DateTextFromYmdText(header.PublicationDate), header.Note);
+    return true;
+}
+
+void TListReader::CompareWithInstalled(const QStringList& lines, TMemTable& rows)
+{
+    const TComparisonResult result = ConfrontaElenco(lines, FServerDir, rows);
+    for (const QString& name : result.RefusedNames) {
+        FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" dell'elenco è stato rifiutato: il suo "
+                                        "nome porta fuori dalla cartella del programma."),
+                                      {name}));
+    }
+    FScreen.Show(result.TotalsLine);
+    FScreen.Log(result.TotalsLine);
+}
+
+std::optional<TAcceptedList> TListReader::Read(const QString& trustedKeys, TMemTable& rows)
+{
+    const QString manifest = ManifestLocalPath();
+    const QString signaturePath = manifest + SignatureFileSuffix;
+    TListSignature signature(FSource, FServerDir, FScreen);
+    qint64 size = 0;
+    bool viaPlainHttp = false;
+    QStringList lines;
+    const bool ok = RemovePreviousManifest(manifest) && RemovePreviousManifest(signaturePath) &&
+                    CheckServerDirAccessible() && signature.LoadTrustedKeys(trustedKeys) &&
+                    signature.DownloadSignature(signaturePath) &&
+                    DownloadManifest(manifest, size, signature, viaPlainHttp) &&
+                    CheckManifestNotEmpty(size) && signature.CheckSignedManifest(manifest) &&
+                    ReadManifest(manifest, lines) && CheckManifestHeader(lines) &&
+                    signature.AcceptSignedList(lines, viaPlainHttp);
+    if (!ok)
+        return std::nullopt;
+    CompareWithInstalled(lines, rows);
+    return signature.Accepted();
+}

@@ -1,0 +1,41 @@
+// The read of the published list: fetch it, check it, compare it with ServerDir.
+#pragma once
+
+#include "update/AcceptedList.h"
+#include "update/UpdateSettings.h"
+
+#include <QStringList>
+
+#include <optional>
+
+class IUpdateScreen;
+class TListSignature;
+class TMemTable;
+
+class TListReader
+{
+public:
+    // serverDir with its trailing "/"; the manifest is downloaded into stagingFolder.
+    TListReader(const TUpdateSource& source, const QString& serverDir,
+                const QString& stagingFolder, IUpdateScreen& screen);
+
+    // Fills rows with one update row per published file and answers what the list vouches
+    // for; on any failure (told and logged) rows keep what they held and the answer is empty.
+    std::optional<TAcceptedList> Read(const QString& trustedKeys, TMemTable& rows);
+
+private:
+    QString ManifestLocalPath() const;
+    bool RemovePreviousManifest(const QString& path);
+    bool CheckServerDirAccessible();
+    bool DownloadManifest(const QString& path, qint64& size, TListSignature& signature,
+                          bool& viaPlainHttp);
+    bool CheckManifestNotEmpty(qint64 size);
+    bool ReadManifest(const QString& path, QStringList& lines);
+    bool CheckManifestHeader(const QStringList& lines);
+    void CompareWithInstalled(const QStringList& lines, TMemTable& rows);
+
+    TUpdateSource FSource;
+    QString FServerDir;
+    QString FStagingFolder;
+    IUpdateScreen& FScreen;
+};

@@ -1,0 +1,44 @@
+#include "update/StagedInstall.h"
+
+#include "base/DateFormat.h"
+#include "base/DebugTrace.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
+#include "files/FindFile.h"
+#include "files/IOUtils.h"
+#include "files/KvrFile.h"
+#include "update/BackupCopies.h"
+#include "update/UpdateScreen.h"
+
+TStagedInstall::TStagedInstall(const TStagingFolders& staging, const QString& serverDir,
+                               IUpdateScreen& screen)
+    : FStaging(staging), FServerDir(serverDir), FScreen(screen)
+{
+}
+
+bool TStagedInstall::InstallStagedFiles()
+{
+    DebugTrace(QStringLiteral("> scaricato tutti i file da scaricare...  copia \"") +
+               FStaging.Decompressed + QStringLiteral("\" -> \"") +
+               FolderWithoutDelimiter(FServerDir) + QLatin1Char('"'));
+    if (CopiaCartella(FStaging.Decompressed + QStringLiteral("/*.*"), FServerDir))
+        return true;
+    FScreen.Show(_("Errore durante la copia dell'aggiornamento su \"") + FServerDir +
+                 QLatin1Char('"'));
+    return false;
+}
+
+void TStagedInstall::TraceInstalledFiles() const
+{
+    TFindFile search;
+    search.PathFileMask = FStaging.Decompressed + QStringLiteral("/*.*");
+    const QStringList staged = search.SearchForFiles();
+    for (qsizetype n = 0; n < staged.size(); ++n) {
+        const QString installed = ReplaceTextAll(
+            staged.at(n), FStaging.Decompressed + QLatin1Char('/'), FServerDir);
+        for (const QString& path : {staged.at(n), installed}) {
+            DebugTrace(QString::number(n) + QStringLiteral("> ") + path + QLatin1Char(' ') +
+                       DateTimeToStr(TKvrFile::GetFileDateTime(path)));
+        }
+    }
+}

@@ -1,0 +1,60 @@
+// One update run: every row to install fetched into the staging folders, then installed in one
+// copy, the tool and scripts started, the list rewritten and a summary given.
+#pragma once
+
+#include "base/DateTime.h"
+#include "base/MemTable.h"
+#include "update/AcceptedList.h"
+#include "update/FileFetcher.h"
+#include "update/StagingFolders.h"
+#include "update/UpdateSettings.h"
+
+class IUpdateScreen;
+
+enum TModoEsecuzione
+{
+    modoTutti,  // every row to install
+    modoSingolo // the current row of the list only
+};
+
+// What a run works with, as the read and the settings left it.
+struct TRunContext
+{
+    TUpdateSource Source;
+    QString ServerDir; // with its trailing "/", writable and backed up today
+    TStagingFolders Staging;
+    TAcceptedList Accepted;
+};
+
+class TUpdateRun
+{
+public:
+    // tblElenco is the list the read filled; the run marks its rows as they are done.
+    // fermaTutto is the stop request, read between rows and stages.
+    TUpdateRun(const TRunContext& context, TMemTable& tblElenco, IUpdateScreen& screen,
+               const bool& fermaTutto);
+
+    // From the staging folders to the summary; false when the run ended before the summary.
+    bool Execute(TModoEsecuzione mode);
+
+private:
+    bool PrepareStagingFolders();
+    void FetchRows(TModoEsecuzione mode, bool& ok);
+    void ScaricaUnFile(TModoEsecuzione mode, bool& ok);
+    bool IsRowToFetch(const QString& name) const;
+    TRowToFetch CurrentRow() const;
+    void MarkRowDone(const QString& name);
+    void CountInstalled(const QString& relative);
+    bool StopRequested() const;
+    void ShowSummary();
+
+    TRunContext FContext;
+    TMemTable& tblElenco;
+    TMemTable tblElencoClone; // the rows as the run found them, walked in order
+    IUpdateScreen& FScreen;
+    const bool& FFermaTutto;
+    TFileFetcher FFetcher;
+    TDateTime tStart;
+    int contafile = 0; // files installed
+    int contadll = 0;  // of these, the dictionary libraries
+};

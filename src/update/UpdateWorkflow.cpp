@@ -1,0 +1,78 @@
+#include "update/UpdateWorkflow.h"
+
+#include "base/MemTable.h"
+#include "base/Translate.h"
+#include "config/ConfigParameters.h"
+#include "files/KvrDirectory.h"
+#include "update/BackupCopies.h"
+#include "update/ListReader.h"
+#include "update/UpdateRow.h"
+#include "update/UpdateScreen.h"
+
+TUpdateWorkflow::TUpdateWorkflow(TMemTable& rows, IUpdateScreen& screen)
+    : FRows(rows), FScreen(screen)
+{
+}
+
+void TUpdateWorkflow::EseguiCopiaRiserva()
+{
+    FScreen.ProcessMessages();
+    FServerDir = GetServerDir(false);
+    const TBackupCopies::TOutcome outcome = TBackupCopies(FServerDir, FScreen).EseguiCopiaRiserva();
+    if (outcome != TBackupCopies::TOutcome::Stopped)
+        FScreen.AbilitaAzioni(outcome == TBackupCopies::TOutcome::Copied);
+}
+
+bool TUpdateWorkflow::ControllaCopiaRiserva()
+{
+    return TBackupCopies(FServerDir, FScreen).ControllaCopiaRiserva();
+}
+
+void TUpdateWorkflow::ShowSortedList()
+{
+    FRows.SortOnFields(UpdateRow::Stato + QLatin1Char(';') + UpdateRow::DataNew);
+    FRows.First();
+    FScreen.ShowGrid(true);
+    FScreen.ProcessMessages();
+}
+
+void TUpdateWorkflow::LeggiSito()
+{
+    FScreen.AbilitaAzioni(false);
+    FScreen.ShowGrid(false);
+    FServerDir = GetServerDir(false);
+    if (FRows.FieldCount() == 0)
+        FRows.SetFieldDefs(UpdateRowFieldDefs());
+    FScreen.Log(QStringLiteral("ServerDir=") + FServerDir);
+    TListReader reader(FSource, FServerDir, FStaging.Compressed, FScreen);
+    const std::optional<TAcceptedList> accepted = reader.Read(ConfiguredPublicationKeys(), FRows);
+    // A failed read leaves the previous list, and what it vouched for, in place.
+    if (accepted)
+        FAccepted = *accepted;
+    ShowSortedList();
+    const bool runAvailable = accepted && ControllaCopiaRiserva();
+    FScreen.AbilitaAzioni(runAvailable);
+    FScreen.EnableReadAction();
+}
+
+bool TUpdateWorkflow::CheckServerDirWritable()
+{
+    if (!FServerDir.isEmpty() && TKvrDirectory::IsWritable(FServerDir))
+        return true;
+    FScreen.Show(_("La cartella del server non è accessibile. \"") + FServerDir +
+                 QLatin1Char('"'));
+    return false;
+}
+
+void TUpdateWorkflow::EseguiAggiornamento(TModoEsecuzione mode)
+{
+    FScreen.ProcessMessages();
+    FFermaTutto = false;
+    FScreen.AbilitaAzioni(false);
+    FScreen.Log(_("Esecuzione."));
+    FServerDir = GetServerDir(false);
+    TUpdateRun run({FSource, FServerDir, FStaging, FAccepted}, FRows, FScreen, FFermaTutto);
+    if (CheckServerDirWritable() && ControllaCopiaRiserva())
+        run.Execute(mode);
+    FScreen.AbilitaAzioni(true);
+}

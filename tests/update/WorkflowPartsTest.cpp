@@ -1,0 +1,181 @@
+// The parts of the update workflow, each driven alone: the list reader, the file fetcher and
+// the staged install. The backup copies and the run are driven in UpdateWorkflowTest.
+#include "update/FileFetcher.h"
+#include "update/ListReader.h"
+#include "update/StagedInstall.h"
+#include "update/WorkflowFixture.h"
+
+#include "platform/FileTimes.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+namespace {
+
+const TDateTime January = EncodeDateTime(2024, 1, 10, 9, 0, 0);
+const TDateTime February = EncodeDateTime(2024, 2, 20, 16, 30, 0);
+
+QString Md5Of(const QByteArray& content)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex().toUpper());
+}
+
+} // namespace
+
+class ListReaderTest : public TWorkflowTest
+{
+protected:
+    void SetUp() override
+    {
+        VendorFile(QStringLiteral("nuovo.dll"), "nuovo", February);
+        VendorFile(QStringLiteral("uguale.dll"), "uguale", January);
+        InstalledFile(QStringLiteral("uguale.dll"), "uguale", January);
+        Publish();
+    }
+
+    std::optional<TAcceptedList> Read(const QString& trustedKeys = QString())
+    {
+        TListReader reader({Server.BaseUrl(), QStringLiteral("cliente")}, ServerDir,
+                           Staging.Compressed, Screen);
+        return reader.Read(trustedKeys, Rows);
+    }
+};
+
+TEST_F(ListReaderTest, FillsTheRowsAndAnswersWhatTheListVouchesFor)
+{
+    const std::optional<TAcceptedList> accepted = Read();
+    ASSERT_TRUE(accepted.has_value());
+    EXPECT_FALSE(accepted->Signed);
+    EXPECT_EQ(States(), (QStringList{QStringLiteral("nuovo.dll=Nuovo"),
+                                     QStringLiteral("uguale.dll=Ok")}));
+    EXPECT_EQ(Screen.PublicationDate, QStringLiteral("01/03/2024"));
+    EXPECT_TRUE(Screen.Shown.contains(QStringLiteral("Totale 2 file di cui 1 da aggiornare.")));
+    // The actions and the grid are the workflow's business, not the reader's.
+    EXPECT_FALSE(Screen.RunActionsEnabled.has_value());
+    EXPECT_FALSE(Screen.GridVisible);
+}
+
+TEST_F(ListReaderTest, AFailedReadKeepsThePreviousRowsAndSaysWhy)
+{
+    ASSERT_TRUE(Read().has_value());
+    const struct
+    {
+        const char* Case;
+        QString TrustedKeys;
+        QByteArray Manifest;
+        QString Message;
+    } cases[] = {
+        {"no marker", QString(), "Elenco qualsiasi\r\n",
+         QStringLiteral("Il file degli aggiornamenti non è valido.")},
+        {"empty", QString(), QByteArray(),
+         QStringLiteral("Elenco dei file non presente in ") + Server.BaseUrl() +
+             QStringLiteral("/clienti/")},
+        {"mistyped key", QStringLiteral("non-una-chiave"), QByteArray(),
+         QStringLiteral("Elenco degli aggiornamenti rifiutato. La chiave pubblica "
+                        "\"non-una-chiave\" di ChiaviPubblicheAggiornamenti non è valida.")},
+    };
+    for (const auto& c : cases) {
+        Server.SetAnswer(QStringLiteral("/clienti/cliente/bin/elencofile.txt"),
+                         TTestAnswer::Page(c.Manifest));
+        Screen.Shown.clear();
+        Screen.Logged.clear();
+        EXPECT_FALSE(Read(c.TrustedKeys).has_value()) << c.Case;
+        EXPECT_TRUE(Screen.Shown.contains(c.Message)) << c.Case;
+        EXPECT_TRUE(Screen.Logged.contains(c.Message)) << c.Case;
+        EXPECT_EQ(Rows.RecordCount(), 2) << c.Case;
+    }
+}
+
+class FileFetcherTest : public TWorkflowTest
+{
+protected:
+    void SetUp() override
+    {
+        VendorFile(QStringLiteral("sub/Diz01.dll"), "dizionario", February);
+        Publish();
+    }
+
+    std::optional<TStagedFile> Fetch(const TRowToFetch& row, const TAcceptedList& accepted = {})
+    {
+        TFileFetcher fetcher({Server.BaseUrl(), QStringLiteral("cliente")}, Staging, accepted,
+                             Screen);
+        return fetcher.Fetch(row);
+    }
+
+    const QString Name = QStringLiteral("sub\\Diz01.dll");
+};
+
+TEST_F(FileFetcherTest, StagesTheCheckedFileWithThePublishedTime)
+{
+    const std::optional<TStagedFile> staged = Fetch({Name, 1, February, Md5Of("dizionario")});
+    ASSERT_TRUE(staged.has_value());
+    EXPECT_EQ(staged->Output, Staging.Decompressed + QStringLiteral("/sub/Diz01.dll"));
+    EXPECT_EQ(staged->Compressed, Staging.Compressed + QStringLiteral("/sub/Diz01.dll.gzip"));
+    QFile output(staged->Output);
+    ASSERT_TRUE(output.open(QIODevice::ReadOnly));
+    EXPECT_EQ(output.readAll(), QByteArray("dizionario"));
+    EXPECT_NEAR(PlatformGetFileLastWriteTime(staged->Output), February, OneSecond / 100);
+    EXPECT_TRUE(Screen.Shown.isEmpty());
+    EXPECT_TRUE(Trace.Contains(QStringLiteral("  MD5 ok")));
+}
+
+TEST_F(FileFetcherTest, ARefusedRowStagesNothingAndSaysWhy)
+{
+    const TAcceptedList signedWithoutIt{true, {}};
+    const struct
+    {
+        const char* Case;
+        TRowToFetch Row;
+        TAcceptedList Accepted;
+        QString Message;
+    } cases[] = {
+        {"other digest", {Name, 1, February, Md5Of("altro")}, {},
+         QStringLiteral("Errore nel controllo MD5 di \"sub\\Diz01.dll\". Il file ricevuto non è "
+                        "lo stesso di quello inviato. ")},
+        {"name leaving the folder", {QStringLiteral("..\\fuori.dll"), 1, February, QString()}, {},
+         QStringLiteral("Il file \"..\\fuori.dll\" dell'elenco è stato rifiutato: il suo nome "
+                        "porta fuori dalla cartella del programma.")},
+        {"not in the signature", {Name, 1, February, QString()}, signedWithoutIt,
+         QStringLiteral("Il file \"sub\\Diz01.dll\" dell'elenco non è compreso nella firma.")},
+    };
+    for (const auto& c : cases) {
+        Screen.Shown.clear();
+        Screen.Logged.clear();
+        EXPECT_FALSE(Fetch(c.Row, c.Accepted).has_value()) << c.Case;
+        EXPECT_TRUE(Screen.Shown.contains(c.Message)) << c.Case;
+        EXPECT_TRUE(Screen.Logged.contains(c.Message)) << c.Case;
+        EXPECT_FALSE(QFile::exists(Staging.Decompressed + QStringLiteral("/sub/Diz01.dll")))
+            << c.Case;
+    }
+}
+
+class StagedInstallTest : public TWorkflowTest
+{
+};
+
+TEST_F(StagedInstallTest, CopiesTheStagedTreeIntoServerDirKeepingItsSubFolders)
+{
+    Folder.WriteFile(QStringLiteral("tmp/Palvorex/Covastro/UPD1/uno.dll"), "uno");
+    Folder.WriteFile(QStringLiteral("tmp/Palvorex/Covastro/UPD1/sub/due.dll"), "due");
+    InstalledFile(QStringLiteral("uno.dll"), "vecchio", January);
+    TStagedInstall install(Staging, ServerDir, Screen);
+    ASSERT_TRUE(install.InstallStagedFiles());
+    EXPECT_EQ(InstalledContent(QStringLiteral("uno.dll")), QByteArray("uno"));
+    EXPECT_EQ(InstalledContent(QStringLiteral("sub/due.dll")), QByteArray("due"));
+    install.TraceInstalledFiles();
+    EXPECT_TRUE(Trace.Contains(QStringLiteral("0> ") + ServerDir + QStringLiteral("uno.dll ")));
+    EXPECT_TRUE(Screen.Shown.isEmpty());
+}
+
+TEST_F(StagedInstallTest, ACopyThatFailsNamesServerDir)
+{
+    Folder.WriteFile(QStringLiteral("tmp/Palvorex/Covastro/UPD1/uno.dll"), "uno");
+    // A file where ServerDir should be: nothing can be copied into it.
+    const QString notAFolder = Folder.WriteFile(QStringLiteral("srv/file"), "x") + QLatin1Char('/');
+    TStagedInstall install(Staging, notAFolder, Screen);
+    EXPECT_FALSE(install.InstallStagedFiles());
+    EXPECT_EQ(Screen.Shown, QStringList{QStringLiteral("Errore durante la copia dell'aggiornamento "
+                                                       "su \"") +
+                                        notAFolder + QLatin1Char('"')});
+}
