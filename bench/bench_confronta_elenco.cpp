@@ -1,8 +1,8 @@
 // ConfrontaElenco over 100,000 manifest lines and installed files, beside a baseline that only
 // reads the same files' last-write times.
-#include "update/UpdateManifest.h"
-#include "base/DebugTrace.h"
 #include "base/DateFormat.h"
+#include "base/DebugTrace.h"
+#include "update/UpdateManifest.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // Update-run driver for bench/bench_update_run.sh: reads the published list and runs the update
 // of a prepared folder, then prints the wall seconds the run took. With a public key it trusts
 // that key, so the run checks the publication's signature, sizes and SHA-256 as well.
+#include "base/DebugTrace.h"
+#include "base/MemTable.h"
+#include "platform/SystemInfo.h"
 #include "update/UpdateScreen.h"
 #include "update/UpdateSettings.h"
 #include "update/UpdateWorkflow.h"
-#include "base/MemTable.h"
-#include "base/DebugTrace.h"
-#include "platform/SystemInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "window/FormCovastroPalvorex.h"
+#include "base/Translate.h"
 #include "platform/TerminationSignals.h"
 #include "ui/GuiHooks.h"
 #include "ui/QtStandardTexts.h"
-#include "base/Translate.h"
+#include "window/FormCovastroPalvorex.h"
 
 #include <QApplication>
 #include <QFileInfo>

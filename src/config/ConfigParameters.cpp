@@ -1,11 +1,11 @@
 #include "config/ConfigParameters.h"
 
-#include "config/IniFile.h"
-#include "config/PathMacros.h"
 #include "base/DebugTrace.h"
-#include "platform/SystemInfo.h"
 #include "base/TextCodec.h"
 #include "base/TextUtils.h"
+#include "config/IniFile.h"
+#include "config/PathMacros.h"
+#include "platform/SystemInfo.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "config/NetUse.h"
 
-#include "config/NetUseGio.h"
 #include "base/DebugTrace.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
+#include "config/NetUseGio.h"
 
 #include <QHash>
 

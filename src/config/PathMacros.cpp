@@ -1,10 +1,10 @@
 #include "config/PathMacros.h"
 
-#include "config/ConfigParameters.h"
-#include "platform/SystemInfo.h"
 #include "base/DateFormat.h"
 #include "base/DateTime.h"
 #include "base/TextUtils.h"
+#include "config/ConfigParameters.h"
+#include "platform/SystemInfo.h"
 
 #include <QFileInfo>
 

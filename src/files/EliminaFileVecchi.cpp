@@ -1,15 +1,15 @@
 #include "files/EliminaFileVecchi.h"
 
-#include "config/PathMacros.h"
-#include "base/DebugTrace.h"
-#include "platform/FileTimes.h"
-#include "platform/FolderCursor.h"
 #include "base/DateText.h"
-#include "files/FindFile.h"
-#include "files/IOUtils.h"
+#include "base/DebugTrace.h"
 #include "base/TempoImpiegato.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
+#include "config/PathMacros.h"
+#include "files/FindFile.h"
+#include "files/IOUtils.h"
+#include "platform/FileTimes.h"
+#include "platform/FolderCursor.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
 #include "files/FindFile.h"
 
-#include "config/PathMacros.h"
 #include "base/DebugTrace.h"
-#include "platform/DirectoryEntries.h"
-#include "files/IOUtils.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
+#include "config/PathMacros.h"
+#include "files/IOUtils.h"
+#include "platform/DirectoryEntries.h"
 
 #include <QThread>
 

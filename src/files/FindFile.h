@@ -1,9 +1,9 @@
 // Recursive file search with attribute filter, per-folder time limit and a pause per entry.
 #pragma once
 
+#include "base/DateTime.h"
 #include "platform/DirectoryEntries.h"
 #include "platform/FileAttributes.h"
-#include "base/DateTime.h"
 
 #include <QDir>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "files/KvrDirectory.h"
 
-#include "config/PathMacros.h"
-#include "platform/FileAttributes.h"
-#include "platform/ProcessStart.h"
-#include "files/IOUtils.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
+#include "config/PathMacros.h"
+#include "files/IOUtils.h"
+#include "platform/FileAttributes.h"
+#include "platform/ProcessStart.h"
 
 #include <QDir>
 

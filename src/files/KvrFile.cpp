@@ -1,17 +1,17 @@
 #include "files/KvrFile.h"
 
-#include "config/PathMacros.h"
 #include "base/DebugTrace.h"
+#include "base/FormatSettings.h"
+#include "base/TextCodec.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
+#include "config/PathMacros.h"
+#include "files/IOUtils.h"
+#include "files/WholeFile.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileMove.h"
 #include "platform/FileProbes.h"
 #include "platform/FileTimes.h"
-#include "base/FormatSettings.h"
-#include "files/IOUtils.h"
-#include "base/TextCodec.h"
-#include "base/TextUtils.h"
-#include "base/Translate.h"
-#include "files/WholeFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "files/ShellExecute.h"
 
-#include "config/PathMacros.h"
 #include "base/MessagePump.h"
+#include "config/PathMacros.h"
 #include "platform/ProcessStart.h"
 
 int ShellExecuteAndWait(const QString& verb, const QString& file, const QString& parameters,

@@ -1,14 +1,14 @@
 // The log file object's connection of the share that holds ServerDir.
+#include "base/DebugTrace.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
 #include "config/ConfigCipher.h"
 #include "config/ConfigParameters.h"
 #include "config/IniFile.h"
 #include "config/NetUse.h"
-#include "base/DebugTrace.h"
-#include "log/LogFile.h"
 #include "files/KvrDirectory.h"
 #include "files/KvrFile.h"
-#include "base/TextUtils.h"
-#include "base/Translate.h"
+#include "log/LogFile.h"
 
 #include <exception>
 

@@ -1,15 +1,15 @@
 #include "net/DownloadFile.h"
 
-#include "config/PathMacros.h"
 #include "base/BusyCursor.h"
 #include "base/DebugTrace.h"
-#include "net/HttpClient.h"
-#include "platform/InternetState.h"
-#include "files/KvrDirectory.h"
-#include "files/KvrFile.h"
 #include "base/TextCodec.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
+#include "config/PathMacros.h"
+#include "files/KvrDirectory.h"
+#include "files/KvrFile.h"
+#include "net/HttpClient.h"
+#include "platform/InternetState.h"
 
 #include <QFile>
 #include <QStringConverter>

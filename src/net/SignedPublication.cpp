@@ -1,11 +1,11 @@
 #include "net/SignedPublication.h"
 
-#include "net/Ed25519.h"
-#include "base/TimeZone.h"
 #include "base/DateTime.h"
 #include "base/Sha256.h"
 #include "base/TextUtils.h"
+#include "base/TimeZone.h"
 #include "base/Translate.h"
+#include "net/Ed25519.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

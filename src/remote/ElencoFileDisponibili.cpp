@@ -1,17 +1,17 @@
 #include "remote/ElencoFileDisponibili.h"
 
+#include "base/DebugTrace.h"
+#include "base/TextCodec.h"
+#include "base/TextUtils.h"
 #include "config/ConfigCipher.h"
 #include "config/ConfigParameters.h"
-#include "base/DebugTrace.h"
-#include "platform/FileTimes.h"
-#include "platform/SystemInfo.h"
-#include "remote/SincronizzaDirRClone.h"
-#include "files/WholeFile.h"
 #include "files/FindFile.h"
 #include "files/IOUtils.h"
 #include "files/KvrDirectory.h"
-#include "base/TextCodec.h"
-#include "base/TextUtils.h"
+#include "files/WholeFile.h"
+#include "platform/FileTimes.h"
+#include "platform/SystemInfo.h"
+#include "remote/SincronizzaDirRClone.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // The lines of ElencoFileDisponibili.txt and its bytes, built from data alone.
 #pragma once
 
-#include "remote/RCloneVerify.h"
 #include "base/DateTime.h"
+#include "remote/RCloneVerify.h"
 
 #include <QByteArray>
 #include <QLatin1String>

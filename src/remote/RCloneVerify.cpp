@@ -1,11 +1,11 @@
 #include "remote/RCloneVerify.h"
 
-#include "remote/RCloneScript.h"
 #include "base/DateFormat.h"
 #include "base/DateText.h"
 #include "base/TextCodec.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
+#include "remote/RCloneScript.h"
 
 #include <QHash>
 

@@ -1,12 +1,12 @@
 #include "remote/RemoteActions.h"
 
+#include "base/BusyCursor.h"
+#include "base/Translate.h"
 #include "config/ConfigCipher.h"
 #include "config/ConfigParameters.h"
-#include "base/BusyCursor.h"
+#include "files/KvrDirectory.h"
 #include "remote/ElencoFileDisponibili.h"
 #include "remote/SincronizzaDirRClone.h"
-#include "files/KvrDirectory.h"
-#include "base/Translate.h"
 
 #include <QStringList>
 

@@ -1,7 +1,16 @@
 #include "remote/SincronizzaDirRClone.h"
 
-#include "config/PathMacros.h"
+#include "base/DateFormat.h"
 #include "base/DebugTrace.h"
+#include "base/TextCodec.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
+#include "config/PathMacros.h"
+#include "files/EliminaFileVecchi.h"
+#include "files/FindFile.h"
+#include "files/IOUtils.h"
+#include "files/ShellExecute.h"
+#include "files/WholeFile.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
 #include "platform/PrivateFolder.h"
@@ -9,15 +18,6 @@
 #include "remote/CloudDir.h"
 #include "remote/RCloneScript.h"
 #include "remote/RCloneVerify.h"
-#include "files/WholeFile.h"
-#include "base/DateFormat.h"
-#include "files/EliminaFileVecchi.h"
-#include "files/FindFile.h"
-#include "files/IOUtils.h"
-#include "files/ShellExecute.h"
-#include "base/TextCodec.h"
-#include "base/TextUtils.h"
-#include "base/Translate.h"
 
 #include <QCoreApplication>
 #include <QFile>

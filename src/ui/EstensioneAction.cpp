@@ -2,10 +2,10 @@
 
 #include "base/BusyCursor.h"
 #include "base/DebugTrace.h"
-#include "platform/Session.h"
-#include "ui/FindOwnerForm.h"
 #include "base/TempoImpiegato.h"
 #include "base/Translate.h"
+#include "platform/Session.h"
+#include "ui/FindOwnerForm.h"
 
 #include <QAction>
 #include <QCloseEvent>

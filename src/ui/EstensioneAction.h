@@ -1,8 +1,8 @@
 // Guards a window action while its handler runs: disabled, counted, traced, optionally busy.
 #pragma once
 
-#include "ui/ActionExecute.h"
 #include "base/DateTime.h"
+#include "ui/ActionExecute.h"
 
 #include <QFlags>
 #include <QObject>

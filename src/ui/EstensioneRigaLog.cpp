@@ -1,9 +1,9 @@
 #include "ui/EstensioneRigaLog.h"
 
 #include "base/DebugTrace.h"
+#include "base/DpiScale.h"
 #include "ui/FormShowMessage.h"
 #include "ui/RigaLogDelegate.h"
-#include "base/DpiScale.h"
 
 #include <QClipboard>
 #include <QFontMetrics>

@@ -1,8 +1,8 @@
 #include "ui/GuiHooks.h"
 
 #include "base/BusyCursor.h"
-#include "base/MessagePump.h"
 #include "base/DpiScale.h"
+#include "base/MessagePump.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 #include "ui/RDBGrid.h"
 
-#include "ui/MemTableModel.h"
 #include "base/SortText.h"
+#include "ui/MemTableModel.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>

@@ -117,8 +117,9 @@ bool TBackupCopies::ControllaCopiaRiserva()
 {
     const QString folder = BackupFolder(1);
     if (!TKvrDirectory::Exists(folder)) {
-        FScreen.ShowAndLog(_("La cartella \"") + folder +
-                           _("\" non esiste. Si deve fare la copia di riserva prima di aggiornare."));
+        FScreen.ShowAndLog(
+            _("La cartella \"") + folder +
+            _("\" non esiste. Si deve fare la copia di riserva prima di aggiornare."));
         return false;
     }
     TDateTime created = PlatformGetFileCreationTime(folder);
@@ -126,7 +127,8 @@ bool TBackupCopies::ControllaCopiaRiserva()
         created = Date();
     if (created >= Date())
         return true;
-    FScreen.ShowAndLog(_("La cartella \"") + folder + _("\" esiste, ma la sua data di creazione (") +
-                       DateToStr(created) + _(") è obsoleta. Effettuare la copia di riserva."));
+    FScreen.ShowAndLog(_("La cartella \"") + folder +
+                       _("\" esiste, ma la sua data di creazione (") + DateToStr(created) +
+                       _(") è obsoleta. Effettuare la copia di riserva."));
     return false;
 }

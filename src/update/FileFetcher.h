@@ -16,10 +16,10 @@ struct TGunzipResult;
 // What the fetch needs of an update row.
 struct TRowToFetch
 {
-    QString Name;     // NomeFile, as published
-    int Number = 0;   // from 1, for the trace
+    QString Name;   // NomeFile, as published
+    int Number = 0; // from 1, for the trace
     TDateTime DataNew = 0;
-    QString MD5New;   // empty when no digest was published
+    QString MD5New; // empty when no digest was published
 };
 
 // Where a fetched row's files are staged.

@@ -1,8 +1,8 @@
 // The read of the published list: fetch it, check it, compare it with ServerDir.
 #include "update/ListReader.h"
 
-#include "base/DebugTrace.h"
 #include "base/DateText.h"
+#include "base/DebugTrace.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
 #include "files/IOUtils.h"

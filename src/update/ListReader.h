@@ -16,8 +16,8 @@ class TListReader
 {
 public:
     // serverDir with its trailing "/"; the manifest is downloaded into stagingFolder.
-    TListReader(const TUpdateSource& source, const QString& serverDir,
-                const QString& stagingFolder, IUpdateScreen& screen);
+    TListReader(const TUpdateSource& source, const QString& serverDir, const QString& stagingFolder,
+                IUpdateScreen& screen);
 
     // Fills rows with one update row per published file and answers what the list vouches
     // for; on any failure (told and logged) rows keep what they held and the answer is empty.

@@ -34,8 +34,8 @@ void TStagedInstall::TraceInstalledFiles() const
     search.PathFileMask = FStaging.Decompressed + QStringLiteral("/*.*");
     const QStringList staged = search.SearchForFiles();
     for (qsizetype n = 0; n < staged.size(); ++n) {
-        const QString installed = ReplaceTextAll(
-            staged.at(n), FStaging.Decompressed + QLatin1Char('/'), FServerDir);
+        const QString installed =
+            ReplaceTextAll(staged.at(n), FStaging.Decompressed + QLatin1Char('/'), FServerDir);
         for (const QString& path : {staged.at(n), installed}) {
             DebugTrace(QString::number(n) + QStringLiteral("> ") + path + QLatin1Char(' ') +
                        DateTimeToStr(TKvrFile::GetFileDateTime(path)));

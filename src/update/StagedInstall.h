@@ -10,8 +10,7 @@ class IUpdateScreen;
 class TStagedInstall
 {
 public:
-    TStagedInstall(const TStagingFolders& staging, const QString& serverDir,
-                   IUpdateScreen& screen);
+    TStagedInstall(const TStagingFolders& staging, const QString& serverDir, IUpdateScreen& screen);
 
     // Copies the whole staged tree into ServerDir; false, told, when the copy fails.
     bool InstallStagedFiles();

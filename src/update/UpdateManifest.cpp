@@ -1,15 +1,15 @@
 #include "update/UpdateManifest.h"
 
-#include "update/UpdateRow.h"
-#include "base/DebugTrace.h"
-#include "base/MessagePump.h"
-#include "platform/FileTimes.h"
 #include "base/DateText.h"
+#include "base/DebugTrace.h"
 #include "base/LooseNumbers.h"
+#include "base/MessagePump.h"
 #include "base/TextCodec.h"
 #include "base/Tokens.h"
 #include "base/Translate.h"
 #include "base/XmlText.h"
+#include "platform/FileTimes.h"
+#include "update/UpdateRow.h"
 
 #include <QStringBuilder>
 

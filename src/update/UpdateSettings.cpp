@@ -1,8 +1,8 @@
 #include "update/UpdateSettings.h"
 
+#include "base/TextUtils.h"
 #include "config/ConfigParameters.h"
 #include "config/PathMacros.h"
-#include "base/TextUtils.h"
 
 namespace {
 // A publication server is a site setting; this is the address used when the site has none.

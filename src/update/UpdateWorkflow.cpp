@@ -59,8 +59,7 @@ bool TUpdateWorkflow::CheckServerDirWritable()
 {
     if (!FServerDir.isEmpty() && TKvrDirectory::IsWritable(FServerDir))
         return true;
-    FScreen.Show(_("La cartella del server non è accessibile. \"") + FServerDir +
-                 QLatin1Char('"'));
+    FScreen.Show(_("La cartella del server non è accessibile. \"") + FServerDir + QLatin1Char('"'));
     return false;
 }
 

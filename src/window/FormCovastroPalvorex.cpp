@@ -1,25 +1,25 @@
 #include "window/FormCovastroPalvorex.h"
 
-#include "update/StagingFolders.h"
-#include "update/UpdateRow.h"
-#include "update/UpdateSettings.h"
-#include "window/DMImage24.h"
-#include "window/FormStorage.h"
+#include "base/DebugTrace.h"
+#include "base/DpiScale.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
 #include "config/ConfigParameters.h"
 #include "config/IniFile.h"
-#include "base/DebugTrace.h"
+#include "files/EliminaFileVecchi.h"
+#include "files/KvrDirectory.h"
+#include "files/KvrFile.h"
 #include "log/LogFile.h"
 #include "ui/ActionExecute.h"
 #include "ui/EstensioneAction.h"
 #include "ui/EstensioneRigaLog.h"
 #include "ui/MessaggiModali.h"
 #include "ui/RDBGrid.h"
-#include "base/DpiScale.h"
-#include "files/EliminaFileVecchi.h"
-#include "files/KvrDirectory.h"
-#include "files/KvrFile.h"
-#include "base/TextUtils.h"
-#include "base/Translate.h"
+#include "update/StagingFolders.h"
+#include "update/UpdateRow.h"
+#include "update/UpdateSettings.h"
+#include "window/DMImage24.h"
+#include "window/FormStorage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,8 +126,7 @@ void TFormCovastroPalvorex::ConnectActions()
 {
     SetOnExecute(actLeggiSito, [this](QAction*) { FWorkflow.LeggiSito(); });
     SetOnExecute(actEseguiUpdate, [this](QAction*) { FWorkflow.EseguiAggiornamento(modoTutti); });
-    SetOnExecute(actEseguiUnFile,
-                 [this](QAction*) { FWorkflow.EseguiAggiornamento(modoSingolo); });
+    SetOnExecute(actEseguiUnFile, [this](QAction*) { FWorkflow.EseguiAggiornamento(modoSingolo); });
     SetOnExecute(actEseguiCopiaRiserva, [this](QAction*) { FWorkflow.EseguiCopiaRiserva(); });
     SetOnExecute(actChiudi, [this](QAction*) { actChiudiExecute(); });
     SetOnExecute(actOpenServerDir, [this](QAction*) { OpenFolder(edtServerDir); });

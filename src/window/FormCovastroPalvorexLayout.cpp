@@ -1,13 +1,13 @@
 // How the main window is laid out: panels, grid, log list and tool bar.
 #include "window/FormCovastroPalvorex.h"
 
-#include "update/UpdateRow.h"
-#include "window/DMImage24.h"
+#include "base/DpiScale.h"
+#include "base/Translate.h"
 #include "ui/EstensioneRDBgrid.h"
 #include "ui/MemTableModel.h"
 #include "ui/RDBGrid.h"
-#include "base/DpiScale.h"
-#include "base/Translate.h"
+#include "update/UpdateRow.h"
+#include "window/DMImage24.h"
 
 #include <QAction>
 #include <QGridLayout>

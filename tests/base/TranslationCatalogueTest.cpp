@@ -1,7 +1,7 @@
 // The catalogue template follows the sources, the English catalogue covers it, and LANGUAGE
 // chooses between English and the program's own Italian.
-#include "support/TestEnvironment.h"
 #include "base/Translate.h"
+#include "support/TestEnvironment.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "config/ConfigCipher.h"
 
-#include "support/TestEnvironment.h"
 #include "base/TextCodec.h"
+#include "support/TestEnvironment.h"
 
 #include <QFileInfo>
 #include <QProcess>

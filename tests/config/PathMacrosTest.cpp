@@ -1,7 +1,7 @@
 #include "config/PathMacros.h"
+#include "base/DateTime.h"
 #include "config/ConfigFixture.h"
 #include "platform/SystemInfo.h"
-#include "base/DateTime.h"
 
 #include <QDir>
 

@@ -1,14 +1,14 @@
 #include "log/LogFile.h"
 
+#include "base/DateFormat.h"
+#include "base/TextCodec.h"
 #include "config/ConfigFixture.h"
 #include "config/ConfigParameters.h"
+#include "files/KvrFile.h"
 #include "platform/FileTimes.h"
 #include "platform/SystemInfo.h"
 #include "support/LogChildProcesses.h"
 #include "support/ScopedMount.h"
-#include "base/DateFormat.h"
-#include "files/KvrFile.h"
-#include "base/TextCodec.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "remote/ElencoFormat.h"
 
-#include "support/TestEnvironment.h"
 #include "base/TextCodec.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "ui/FindOwnerForm.h"
 
 #include "base/BusyCursor.h"
+#include "base/TempoImpiegato.h"
 #include "platform/Session.h"
 #include "support/TestEnvironment.h"
-#include "base/TempoImpiegato.h"
 
 #include "UiTestPrinters.h"
 

@@ -1,8 +1,8 @@
 #include "ui/EstensioneRDBgrid.h"
 #include "ui/MemTableModel.h"
 
-#include "support/TestEnvironment.h"
 #include "base/DateFormat.h"
+#include "support/TestEnvironment.h"
 
 #include "UiTestPrinters.h"
 

@@ -3,8 +3,8 @@
 #include "ui/GuiHooks.h"
 #include "ui/RigaLogDelegate.h"
 
-#include "support/TestEnvironment.h"
 #include "base/DpiScale.h"
+#include "support/TestEnvironment.h"
 
 #include <QClipboard>
 #include <QDir>

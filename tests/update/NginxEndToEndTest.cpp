@@ -1,12 +1,12 @@
-#include "net/NetTestSupport.h"
-#include "update/UpdateManifest.h"
-#include "update/UpdateRow.h"
+#include "base/MemTable.h"
 #include "net/DownloadFile.h"
+#include "net/NetTestSupport.h"
 #include "net/UpdateServerLayout.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnvironment.h"
 #include "support/TestNginx.h"
-#include "base/MemTable.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdateRow.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,10 +1,10 @@
+#include "base/MemTable.h"
 #include "net/NetTestSupport.h"
-#include "update/UpdateManifest.h"
-#include "update/UpdateRow.h"
 #include "net/SignedPublication.h"
 #include "platform/FileTimes.h"
 #include "support/TestEnvironment.h"
-#include "base/MemTable.h"
+#include "update/UpdateManifest.h"
+#include "update/UpdateRow.h"
 
 #include <QCryptographicHash>
 #include <QDir>

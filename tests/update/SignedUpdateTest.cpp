@@ -1,9 +1,9 @@
-#include "update/WorkflowFixture.h"
 #include "config/ConfigParameters.h"
 #include "net/Ed25519.h"
 #include "net/SignedPublication.h"
 #include "support/GzipBytes.h"
 #include "support/TestCertificates.h"
+#include "update/WorkflowFixture.h"
 
 #include "Publication.h"
 

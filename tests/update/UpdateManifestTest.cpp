@@ -1,9 +1,9 @@
 #include "update/UpdateManifest.h"
-#include "update/UpdateRow.h"
-#include "base/DebugTrace.h"
-#include "platform/FileTimes.h"
-#include "base/TimeZone.h"
 #include "base/DateFormat.h"
+#include "base/DebugTrace.h"
+#include "base/TimeZone.h"
+#include "platform/FileTimes.h"
+#include "update/UpdateRow.h"
 
 #include "support/TestEnvironment.h"
 

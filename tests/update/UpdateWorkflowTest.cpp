@@ -1,9 +1,9 @@
-#include "update/BackupCopies.h"
-#include "update/UpdateRow.h"
-#include "update/WorkflowFixture.h"
 #include "base/MessagePump.h"
 #include "platform/FileTimes.h"
 #include "support/GzipBytes.h"
+#include "update/BackupCopies.h"
+#include "update/UpdateRow.h"
+#include "update/WorkflowFixture.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "update/WorkflowFixture.h"
 
-#include "update/UpdateRow.h"
-#include "platform/FileTimes.h"
 #include "base/DateFormat.h"
+#include "platform/FileTimes.h"
+#include "update/UpdateRow.h"
 
 #include "Publication.h"
 

@@ -2,9 +2,9 @@
 // driving the update workflow.
 #pragma once
 
+#include "base/MemTable.h"
 #include "update/UpdateScreen.h"
 #include "update/UpdateWorkflow.h"
-#include "base/MemTable.h"
 
 #include "config/ConfigFixture.h"
 #include "net/NetTestSupport.h"

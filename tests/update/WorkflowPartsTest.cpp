@@ -47,8 +47,8 @@ TEST_F(ListReaderTest, FillsTheRowsAndAnswersWhatTheListVouchesFor)
     const std::optional<TAcceptedList> accepted = Read();
     ASSERT_TRUE(accepted.has_value());
     EXPECT_FALSE(accepted->Signed);
-    EXPECT_EQ(States(), (QStringList{QStringLiteral("nuovo.dll=Nuovo"),
-                                     QStringLiteral("uguale.dll=Ok")}));
+    EXPECT_EQ(States(),
+              (QStringList{QStringLiteral("nuovo.dll=Nuovo"), QStringLiteral("uguale.dll=Ok")}));
     EXPECT_EQ(Screen.PublicationDate, QStringLiteral("01/03/2024"));
     EXPECT_TRUE(Screen.Shown.contains(QStringLiteral("Totale 2 file di cui 1 da aggiornare.")));
     // The actions and the grid are the workflow's business, not the reader's.
@@ -130,13 +130,19 @@ TEST_F(FileFetcherTest, ARefusedRowStagesNothingAndSaysWhy)
         TAcceptedList Accepted;
         QString Message;
     } cases[] = {
-        {"other digest", {Name, 1, February, Md5Of("altro")}, {},
+        {"other digest",
+         {Name, 1, February, Md5Of("altro")},
+         {},
          QStringLiteral("Errore nel controllo MD5 di \"sub\\Diz01.dll\". Il file ricevuto non è "
                         "lo stesso di quello inviato. ")},
-        {"name leaving the folder", {QStringLiteral("..\\fuori.dll"), 1, February, QString()}, {},
+        {"name leaving the folder",
+         {QStringLiteral("..\\fuori.dll"), 1, February, QString()},
+         {},
          QStringLiteral("Il file \"..\\fuori.dll\" dell'elenco è stato rifiutato: il suo nome "
                         "porta fuori dalla cartella del programma.")},
-        {"not in the signature", {Name, 1, February, QString()}, signedWithoutIt,
+        {"not in the signature",
+         {Name, 1, February, QString()},
+         signedWithoutIt,
          QStringLiteral("Il file \"sub\\Diz01.dll\" dell'elenco non è compreso nella firma.")},
     };
     for (const auto& c : cases) {

@@ -1,11 +1,11 @@
 #include "window/FormFixture.h"
 
-#include "update/UpdateRow.h"
 #include "config/ConfigParameters.h"
 #include "log/LogFile.h"
 #include "platform/FileTimes.h"
 #include "ui/MemTableModel.h"
 #include "ui/RDBGrid.h"
+#include "update/UpdateRow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -218,8 +218,10 @@ TEST_F(FormStartTest, TwoWindowsGetDifferentStagingFoldersUnderTheTemporaryFolde
         // Named only: the run creates them.
         EXPECT_FALSE(QFileInfo::exists(lz));
     }
-    EXPECT_NE(first->Workflow().StagingFolders().Compressed, second->Workflow().StagingFolders().Compressed);
-    EXPECT_NE(first->Workflow().StagingFolders().Decompressed, second->Workflow().StagingFolders().Decompressed);
+    EXPECT_NE(first->Workflow().StagingFolders().Compressed,
+              second->Workflow().StagingFolders().Compressed);
+    EXPECT_NE(first->Workflow().StagingFolders().Decompressed,
+              second->Workflow().StagingFolders().Decompressed);
 }
 
 TEST_F(FormStartTest, StartingRemovesStagingLeftoversOlderThanThirtyDays)

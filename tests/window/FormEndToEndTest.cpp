@@ -1,7 +1,7 @@
 #include "window/FormFixture.h"
 
-#include "update/UpdateRow.h"
 #include "ui/RDBGrid.h"
+#include "update/UpdateRow.h"
 
 #include <QAction>
 #include <QCoreApplication>

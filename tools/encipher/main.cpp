@@ -1,6 +1,6 @@
 // Reads a secret on standard input and prints its "CRIPT2:" form for KvrConfigurazione.ini.
-#include "config/ConfigCipher.h"
 #include "base/Translate.h"
+#include "config/ConfigCipher.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "Publication.h"
 
 #include "GzipWriter.h"
-#include "update/UpdateManifest.h"
+#include "base/Sha256.h"
+#include "files/WholeFile.h"
 #include "net/Ed25519.h"
 #include "net/SignedPublication.h"
 #include "platform/FileTimes.h"
-#include "base/Sha256.h"
-#include "files/WholeFile.h"
+#include "update/UpdateManifest.h"
 
 #include <QDir>
 #include <QDirIterator>
