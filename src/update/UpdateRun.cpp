@@ -24,10 +24,11 @@ bool IsDictionaryLibrary(const QString& relative)
 
 } // namespace
 
-TUpdateRun::TUpdateRun(const TRunContext& context, TMemTable& rows, IUpdateScreen& screen,
-                       const bool& fermaTutto)
-    : FContext(context), tblElenco(rows), FScreen(screen), FFermaTutto(fermaTutto),
-      FFetcher(context.Source, context.Staging, context.Accepted, screen), tStart(Now())
+TUpdateRun::TUpdateRun(const TRunContext& context, TModoEsecuzione mode, TMemTable& rows,
+                       IUpdateScreen& screen, const bool& fermaTutto)
+    : FContext(context), modoEsecuzione(mode), tblElenco(rows), FScreen(screen),
+      FFermaTutto(fermaTutto), FFetcher(context.Source, context.Staging, context.Accepted, screen),
+      tStart(Now())
 {
 }
 
@@ -97,11 +98,11 @@ void TUpdateRun::CountInstalled(const QString& relative)
         ++contadll;
 }
 
-void TUpdateRun::ScaricaUnFile(TModoEsecuzione mode, bool& ok)
+void TUpdateRun::ScaricaUnFile(bool& ok)
 {
     const TRowToFetch row = CurrentRow();
     DebugTrace(QStringLiteral("---- ") + row.Name);
-    if (mode == modoTutti) {
+    if (modoEsecuzione == modoTutti) {
         // The grid follows the run.
         tblElenco.Locate(UpdateRow::NomeFile, row.Name);
         ProcessMessagesThrottled(OneSecond);
@@ -117,11 +118,11 @@ void TUpdateRun::ScaricaUnFile(TModoEsecuzione mode, bool& ok)
     FScreen.Log(staged->Compressed);
 }
 
-void TUpdateRun::FetchRows(TModoEsecuzione mode, bool& ok)
+void TUpdateRun::FetchRows(bool& ok)
 {
-    if (mode == modoSingolo) {
+    if (modoEsecuzione == modoSingolo) {
         tblElencoClone.CopyCurrentRowFrom(tblElenco);
-        ScaricaUnFile(mode, ok);
+        ScaricaUnFile(ok);
         return;
     }
     tblElenco.First();
@@ -132,7 +133,7 @@ void TUpdateRun::FetchRows(TModoEsecuzione mode, bool& ok)
         DebugTrace(QStringLiteral("recno=") + QString::number(tblElencoClone.RecNo() + 1));
         FScreen.ShowProgress(tblElencoClone.RecNo(), total,
                              tblElencoClone.Text(UpdateRow::NomeFile));
-        ScaricaUnFile(mode, ok);
+        ScaricaUnFile(ok);
         tblElencoClone.Next();
         if (StopRequested())
             ok = false;
@@ -150,11 +151,11 @@ void TUpdateRun::ShowSummary()
                        TempoImpiegato(QStringLiteral(N_("Tempo impiegato: ")), tStart));
 }
 
-bool TUpdateRun::Execute(TModoEsecuzione mode)
+bool TUpdateRun::Execute()
 {
     bool ok = PrepareStagingFolders();
     if (ok) {
-        FetchRows(mode, ok);
+        FetchRows(ok);
         ok = ok && !StopRequested();
     }
     TStagedInstall install(FContext.Staging, FContext.ServerDir, FScreen);

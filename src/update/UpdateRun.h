@@ -31,16 +31,16 @@ class TUpdateRun
 public:
     // tblElenco is the list the read filled; the run marks its rows as they are done.
     // fermaTutto is the stop request, read between rows and stages.
-    TUpdateRun(const TRunContext& context, TMemTable& tblElenco, IUpdateScreen& screen,
-               const bool& fermaTutto);
+    TUpdateRun(const TRunContext& context, TModoEsecuzione modoEsecuzione, TMemTable& tblElenco,
+               IUpdateScreen& screen, const bool& fermaTutto);
 
     // From the staging folders to the summary; false when the run ended before the summary.
-    bool Execute(TModoEsecuzione mode);
+    bool Execute();
 
 private:
     bool PrepareStagingFolders();
-    void FetchRows(TModoEsecuzione mode, bool& ok);
-    void ScaricaUnFile(TModoEsecuzione mode, bool& ok);
+    void FetchRows(bool& ok);
+    void ScaricaUnFile(bool& ok);
     bool IsRowToFetch(const QString& name) const;
     TRowToFetch CurrentRow() const;
     void MarkRowDone(const QString& name);
@@ -49,6 +49,7 @@ private:
     void ShowSummary();
 
     TRunContext FContext;
+    TModoEsecuzione modoEsecuzione;
     TMemTable& tblElenco;
     TMemTable tblElencoClone; // the rows as the run found them, walked in order
     IUpdateScreen& FScreen;

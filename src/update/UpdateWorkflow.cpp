@@ -63,15 +63,16 @@ bool TUpdateWorkflow::CheckServerDirWritable()
     return false;
 }
 
-void TUpdateWorkflow::EseguiAggiornamento(TModoEsecuzione mode)
+void TUpdateWorkflow::EseguiAggiornamento(TModoEsecuzione modoEsecuzione)
 {
     FScreen.ProcessMessages();
     FFermaTutto = false;
     FScreen.AbilitaAzioni(false);
     FScreen.Log(_("Esecuzione."));
     FServerDir = GetServerDir(false);
-    TUpdateRun run({FSource, FServerDir, FStaging, FAccepted}, FRows, FScreen, FFermaTutto);
+    TUpdateRun run({FSource, FServerDir, FStaging, FAccepted}, modoEsecuzione, FRows, FScreen,
+                   FFermaTutto);
     if (CheckServerDirWritable() && ControllaCopiaRiserva())
-        run.Execute(mode);
+        run.Execute();
     FScreen.AbilitaAzioni(true);
 }

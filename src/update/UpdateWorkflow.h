@@ -28,7 +28,7 @@ public:
     // The read action (F5): fetches, checks and compares the published list.
     void LeggiSito();
     // The run (F7, or the selected row): fetches every row to install, then installs them.
-    void EseguiAggiornamento(TModoEsecuzione mode);
+    void EseguiAggiornamento(TModoEsecuzione modoEsecuzione);
 
     // The close action: a run stops at its next test.
     void FermaTutto() { FFermaTutto = true; }
