@@ -3,6 +3,8 @@
 #include "base/Sha256.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
+#include "files/DiskReserve.h"
+#include "files/IOUtils.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -50,11 +52,17 @@ QString ZlibError(int code, const z_stream& stream)
     }
 }
 
+QString WriteError(QFile& out)
+{
+    return _("scrittura non riuscita: ") + WriteFailureText(out.fileName(), out.errorString());
+}
+
 class TGunzipJob
 {
 public:
-    TGunzipJob(QFile& in, QFile& out, qint64 maxOutput, bool withSha256)
-        : FIn(in), FOut(out), FMaxOutput(maxOutput), FMd5(QCryptographicHash::Md5)
+    TGunzipJob(QFile& in, QFile& out, const TGunzipLimits& limits, bool withSha256)
+        : FIn(in), FOut(out), FLimits(limits), FCompressedSize(in.size()),
+          FMd5(QCryptographicHash::Md5), FReserve(out.fileName(), limits.FreeSpaceReserve)
     {
         if (withSha256)
             FSha256.emplace();
@@ -90,6 +98,8 @@ public:
     QByteArray Sha256Hex() { return FSha256 ? FSha256->HexResult() : QByteArray(); }
     qint64 Written() const { return FWritten; }
     bool TooLarge() const { return FTooLarge; }
+    bool RatioExceeded() const { return FRatioExceeded; }
+    bool NoRoom() const { return FNoRoom; }
 
 private:
     QString InflateChunk(z_stream& stream, int& code)
@@ -108,16 +118,33 @@ private:
         return {};
     }
 
+    QString CheckLimits(qint64 size)
+    {
+        const qint64 total = FWritten + size;
+        if (FLimits.MaxOutput >= 0 && total > FLimits.MaxOutput) {
+            FTooLarge = true;
+            return _("il file decompresso supera la dimensione attesa");
+        }
+        if (FLimits.MaxRatio > 0 && total > FLimits.RatioFloor &&
+            double(total) > FLimits.MaxRatio * double(qMax<qint64>(FCompressedSize, 1))) {
+            FRatioExceeded = true;
+            return SafeFormat(_("il file si espande oltre %s volte la sua copia compressa"),
+                              {QString::number(FLimits.MaxRatio)});
+        }
+        const QString noRoom = FReserve.Check(total);
+        FNoRoom = !noRoom.isEmpty();
+        return noRoom;
+    }
+
     QString Write(const char* data, qint64 size)
     {
         if (size == 0)
             return {};
-        if (FMaxOutput >= 0 && FWritten + size > FMaxOutput) {
-            FTooLarge = true;
-            return _("il file decompresso supera la dimensione attesa");
-        }
+        const QString refusal = CheckLimits(size);
+        if (!refusal.isEmpty())
+            return refusal;
         if (FOut.write(data, size) != size)
-            return _("scrittura non riuscita: ") + FOut.errorString();
+            return WriteError(FOut);
         FMd5.addData(QByteArrayView(data, size));
         if (FSha256)
             FSha256->AddData(QByteArrayView(data, size));
@@ -127,27 +154,47 @@ private:
 
     QFile& FIn;
     QFile& FOut;
-    qint64 FMaxOutput;
+    TGunzipLimits FLimits;
+    qint64 FCompressedSize;
     QCryptographicHash FMd5;
     std::optional<TSha256> FSha256;
     bool FTooLarge = false;
+    bool FRatioExceeded = false;
+    bool FNoRoom = false;
+    TDiskReserve FReserve;
     QByteArray FOutput{ChunkSize, Qt::Uninitialized};
     qint64 FWritten = 0;
 };
 
-TGunzipResult Failure(QFile& out, const QString& error, bool tooLarge = false)
+TGunzipResult Failure(QFile& out, const QString& error)
 {
     out.close();
     out.remove();
     TGunzipResult result;
     result.Error = error;
-    result.TooLarge = tooLarge;
+    return result;
+}
+
+TGunzipResult Refusal(QFile& out, const QString& error, const TGunzipJob& job)
+{
+    TGunzipResult result = Failure(out, error);
+    result.TooLarge = job.TooLarge();
+    result.RatioExceeded = job.RatioExceeded();
+    result.NoRoom = job.NoRoom();
     return result;
 }
 
 } // namespace
 
 TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 maxOutput,
+                         bool withSha256)
+{
+    TGunzipLimits limits;
+    limits.MaxOutput = maxOutput;
+    return GunzipFile(source, target, limits, withSha256);
+}
+
+TGunzipResult GunzipFile(const QString& source, const QString& target, const TGunzipLimits& limits,
                          bool withSha256)
 {
     QFile in(source);
@@ -160,17 +207,17 @@ TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 ma
     if (!in.open(QIODevice::ReadOnly))
         return Failure(out, _("lettura non riuscita: ") + in.errorString());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Failure(out, _("scrittura non riuscita: ") + out.errorString());
-    TGunzipJob job(in, out, maxOutput, withSha256);
+        return Failure(out, WriteError(out));
+    TGunzipJob job(in, out, limits, withSha256);
     const QString error = job.Run();
     if (!error.isEmpty())
-        return Failure(out, error, job.TooLarge());
+        return Refusal(out, error, job);
     // A full disk can surface only when the buffers are handed to the system.
     if (!out.flush())
-        return Failure(out, _("scrittura non riuscita: ") + out.errorString());
+        return Failure(out, WriteError(out));
     out.close();
     if (out.error() != QFileDevice::NoError)
-        return Failure(out, _("scrittura non riuscita: ") + out.errorString());
+        return Failure(out, WriteError(out));
     TGunzipResult result;
     result.Status = TGunzipResult::TStatus::Ok;
     result.Md5Hex = job.Md5Hex();

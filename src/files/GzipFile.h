@@ -17,9 +17,25 @@ struct TGunzipResult
     QByteArray Md5Hex;    // 32 upper-case hexadecimal digits of the output
     QByteArray Sha256Hex; // lower-case, when asked for
     qint64 OutputSize = 0;
-    bool TooLarge = false; // the output went past maxOutput
+    bool TooLarge = false;      // the output went past maxOutput
+    bool RatioExceeded = false; // the output grew past the ratio ceiling
+    bool NoRoom = false;        // the output would have eaten into the disk's reserve
 
     bool Ok() const { return Status == TStatus::Ok; }
+};
+
+// What a decompression may produce. A server could otherwise send a small copy that expands to
+// fill the disk: the limits stop it while it writes, not after.
+struct TGunzipLimits
+{
+    // The exact size the output may not pass (a signed file's); negative: none.
+    qint64 MaxOutput = -1;
+    // Past RatioFloor bytes, the output may be at most MaxRatio times the compressed size, as
+    // a real program file never is more compressible than that; 0: no ceiling.
+    double MaxRatio = 0;
+    qint64 RatioFloor = 32 * 1024 * 1024;
+    // The free space the target's disk keeps; negative: none.
+    qint64 FreeSpaceReserve = -1;
 };
 
 // Decompresses exactly one gzip member from source into target (created new or emptied).
@@ -29,3 +45,6 @@ struct TGunzipResult
 // output is taken on the way as well.
 TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 maxOutput = -1,
                          bool withSha256 = false);
+// The same within limits; every refusal removes the target as well.
+TGunzipResult GunzipFile(const QString& source, const QString& target, const TGunzipLimits& limits,
+                         bool withSha256);

@@ -1,9 +1,14 @@
 #include "files/IOUtils.h"
 
+#include "base/TextUtils.h"
+#include "base/Translate.h"
+#include "platform/DiskSpace.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileProbes.h"
 #include "platform/FileTimes.h"
 #include "platform/SystemInfo.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +67,28 @@ bool SetFileDateTime(const QString& fileName, TDateTime localTime)
 QString FolderOfPath(const QString& path)
 {
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString WriteFailureText(const QString& path, const QString& systemReason)
+{
+    // A nearly full disk fails the write that does not fit, whatever the few bytes left.
+    constexpr qint64 FullDiskRemainder = 64 * 1024;
+    const qint64 available = PlatformAvailableBytes(path);
+    if (available >= 0 && available < FullDiskRemainder)
+        return SafeFormat(_("disco pieno in \"%s\""), {FolderWithoutDelimiter(FolderOfPath(path))});
+    return systemReason;
+}
+
+bool IsNameTooLong(const QString& path)
+{
+    constexpr qsizetype MaxPathBytes = 4095;
+    const QByteArray encoded = path.toLocal8Bit();
+    if (encoded.size() > MaxPathBytes)
+        return true;
+    const int maxName = PlatformMaxNameLength(FolderOfPath(path));
+    const QList<QByteArray> parts = encoded.split('/');
+    return std::any_of(parts.cbegin(), parts.cend(),
+                       [maxName](const QByteArray& part) { return part.size() > maxName; });
 }
 
 QString FolderWithoutDelimiter(const QString& folder)

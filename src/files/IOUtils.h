@@ -26,6 +26,12 @@ bool SetFileDateTime(const QString& fileName, TDateTime localTime);
 // On this system only "/" separates folders: a backslash or ":" is part of a name.
 // The folder part up to and including the last "/"; empty when there is none.
 QString FolderOfPath(const QString& path);
+// Why a write to path failed, in words an administrator can act on: a full disk names the
+// folder it happened in; anything else is the system's own reason.
+QString WriteFailureText(const QString& path, const QString& systemReason);
+// True when a part of path is longer than its file system takes, or the whole path is longer
+// than the system takes: such a file can never be created.
+bool IsNameTooLong(const QString& path);
 // A folder without its trailing "/" (the root stays "/"), as backup names and messages want it.
 QString FolderWithoutDelimiter(const QString& folder);
 // An existing folder that takes a new file and lets it be removed; the probe is named

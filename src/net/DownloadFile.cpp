@@ -6,6 +6,8 @@
 #include "base/TextUtils.h"
 #include "base/Translate.h"
 #include "config/PathMacros.h"
+#include "files/DiskReserve.h"
+#include "files/IOUtils.h"
 #include "files/KvrDirectory.h"
 #include "files/KvrFile.h"
 #include "net/HttpClient.h"
@@ -29,6 +31,31 @@ bool ContainsNotFoundMarker(const QByteArray& page)
         return page.toLower().contains("404 not found");
     return DecodeText(page).contains(NotFoundMarker, Qt::CaseInsensitive);
 }
+
+// The target of a download: it refuses to grow once its disk would keep less than a reserve,
+// so a server that never stops cannot fill the disk.
+class TReservedFile : public QFile
+{
+public:
+    TReservedFile(const QString& name, qint64 reserve) : QFile(name), FReserve(name, reserve) {}
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const QString noRoom = FReserve.Check(FWritten + size);
+        if (!noRoom.isEmpty()) {
+            setErrorString(noRoom);
+            return -1;
+        }
+        const qint64 written = QFile::writeData(data, size);
+        FWritten += qMax<qint64>(written, 0);
+        return written;
+    }
+
+private:
+    TDiskReserve FReserve;
+    qint64 FWritten = 0;
+};
 
 bool IsSecureScheme(const QString& url)
 {
@@ -65,6 +92,7 @@ private:
     QString FMessage;
     bool FOk = true;
     bool FRetry = false;
+    bool FLocalFailure = false; // the failure lies on this side: another try cannot mend it
     std::unique_ptr<THttpClient> FClient;
 };
 
@@ -127,7 +155,7 @@ void TDownload::Fetch(const QString& requestUrl, bool mayRetry)
     Trace((requestUrl == FUrl ? QStringLiteral("> prova download \"%1\"")
                               : QStringLiteral("> ritenta download \"%1\""))
               .arg(requestUrl));
-    QFile file(FTarget);
+    TReservedFile file(FTarget, FDetails.FreeSpaceReserve);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         // No client exists yet and plain HTTP cannot create the file either: no retry.
         Fail(file.errorString(), false);
@@ -138,8 +166,9 @@ void TDownload::Fetch(const QString& requestUrl, bool mayRetry)
         file.close();
         file.remove();
         // The server answered, securely, with more than was asked for: plain HTTP would only
-        // expose the same answer and hide the reason.
-        Fail(errorText, mayRetry && !FDetails.TooLong);
+        // expose the same answer and hide the reason. A full disk or a stop asked for by the
+        // user is no matter of the connection either.
+        Fail(errorText, mayRetry && !FDetails.TooLong && !FLocalFailure);
     }
 }
 
@@ -149,12 +178,18 @@ bool TDownload::Transfer(QFile& file, const QString& requestUrl, QString& errorT
         FClient = std::make_unique<THttpClient>();
         FClient->SetUserAgent("Palvorex");
     }
-    const THttpResult result = FClient->Get(requestUrl, file, FDetails.MaxBytes);
+    const THttpResult result =
+        FClient->Get(requestUrl, file, FDetails.MaxBytes, FDetails.StopRequested);
     if (!result.Ok) {
         FDetails.TooLong = FDetails.TooLong || result.TooLong;
-        errorText = result.TooLong ? SafeFormat(_("la risposta supera i %s byte attesi"),
-                                                {QString::number(FDetails.MaxBytes)})
-                                   : result.ErrorText;
+        FLocalFailure = result.WriteFailed || (FDetails.StopRequested && FDetails.StopRequested());
+        if (result.TooLong)
+            errorText = SafeFormat(_("la risposta supera i %s byte attesi"),
+                                   {QString::number(FDetails.MaxBytes)});
+        else if (result.WriteFailed)
+            errorText = WriteFailureText(FTarget, result.ErrorText);
+        else
+            errorText = result.ErrorText;
         return false;
     }
     Trace(QStringLiteral("> Ricevuto file \"%1\" da \"%2\"  size=%3")
@@ -162,7 +197,7 @@ bool TDownload::Transfer(QFile& file, const QString& requestUrl, QString& errorT
               .arg(result.BytesWritten));
     file.close();
     if (file.error() != QFileDevice::NoError) {
-        errorText = file.errorString();
+        errorText = WriteFailureText(FTarget, file.errorString());
         return false;
     }
     return true;

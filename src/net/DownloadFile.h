@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // status: 0 downloaded; -1 nothing attempted or not found; -2 no internet connection;
 // -3 missing target folder or failed transfer; -4 the file is missing afterwards.
 // message holds the text that goes with the status. A secure address that fails for any
@@ -21,6 +23,11 @@ struct TDownloadDetails
     bool ViaPlainHttp = false;
     // Set when a body went past MaxBytes.
     bool TooLong = false;
+    // Asked while the transfer runs (the window's close action); true ends it.
+    std::function<bool()> StopRequested;
+    // The free space the target's disk keeps: a body that would eat into it fails (status -3).
+    // Negative: none.
+    qint64 FreeSpaceReserve = -1;
 };
 
 void DownloadFile(const QString& url, const QString& targetFile, int& status, QString& message,

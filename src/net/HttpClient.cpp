@@ -1,5 +1,9 @@
 #include "net/HttpClient.h"
 
+#include "base/DateTime.h"
+#include "base/MessagePump.h"
+#include "base/TextUtils.h"
+#include "base/Translate.h"
 #include "net/DownloadOptions.h"
 
 #include <QIODevice>
@@ -119,7 +123,9 @@ struct TTransfer
     long StatusCode = 0;
     bool RefusedErrorBody = false;
     bool Stalled = false;
+    bool Stopped = false;
     bool Receiving = false;
+    TTransferStop Stop;
     TClock::time_point LastActivity = TClock::now();
     std::chrono::seconds ReceiveTimeout{30};
 
@@ -173,6 +179,12 @@ int OnConnected(void* user, char*, char*, int, int)
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<TTransfer*>(user);
+    // The transfer blocks the window's thread: its close action must still get through.
+    ProcessMessagesThrottled(OneSecond);
+    if (transfer->Stop && transfer->Stop()) {
+        transfer->Stopped = true;
+        return 1;
+    }
     if (transfer->Receiving && TClock::now() - transfer->LastActivity > transfer->ReceiveTimeout) {
         transfer->Stalled = true;
         return 1;
@@ -235,6 +247,8 @@ struct THttpClient::TCurl
     void SetCallbacks(TTransfer& transfer);
     void SetTrust(const TDownloadOptions& options);
     QString FailureText(CURLcode code, const TTransfer& transfer) const;
+    // libcurl's own words for the failure.
+    QString CurlText(CURLcode code) const;
 };
 
 void THttpClient::TCurl::Prepare(const QByteArray& url, const QByteArray& userAgent,
@@ -264,6 +278,8 @@ void THttpClient::TCurl::SetRequest(const QByteArray& url, const QByteArray& use
     // One protocol everywhere keeps the status line, reason phrase included.
     Set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     Set(CURLOPT_CONNECTTIMEOUT, long(options.ConnectTimeoutSeconds));
+    Set(CURLOPT_LOW_SPEED_LIMIT, long(options.LowSpeedBytesPerSecond));
+    Set(CURLOPT_LOW_SPEED_TIME, long(options.LowSpeedSeconds));
 }
 
 void THttpClient::TCurl::SetCallbacks(TTransfer& transfer)
@@ -299,13 +315,31 @@ QString THttpClient::TCurl::FailureText(CURLcode code, const TTransfer& transfer
         return StatusLineText(transfer);
     if (transfer.TooLong)
         return QStringLiteral("answer longer than %1 bytes").arg(transfer.MaxBytes);
+    if (transfer.Stopped)
+        return _("trasferimento interrotto su richiesta");
     if (transfer.Stalled)
         return QStringLiteral("%1: no data received for %2 seconds")
             .arg(QString::fromLatin1(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)))
             .arg(transfer.ReceiveTimeout.count());
+    if (code == CURLE_PARTIAL_FILE)
+        return SafeFormat(_("connessione chiusa prima della fine (%s)"), {CurlText(code)});
+    // libcurl's own floor of progress; its connect time-out has the same code.
+    if (code == CURLE_OPERATION_TIMEDOUT &&
+        QByteArrayView(ErrorBuffer.data()).startsWith("Operation too slow")) {
+        const TDownloadOptions options = DownloadOptions();
+        return SafeFormat(_("trasferimento troppo lento: meno di %s byte al secondo per %s "
+                            "secondi"),
+                          {QString::number(options.LowSpeedBytesPerSecond),
+                           QString::number(options.LowSpeedSeconds)});
+    }
     if (!transfer.WriteError.isEmpty())
         return QString::fromLatin1(curl_easy_strerror(code)) + QStringLiteral(": ") +
                transfer.WriteError;
+    return CurlText(code);
+}
+
+QString THttpClient::TCurl::CurlText(CURLcode code) const
+{
     if (ErrorBuffer[0] != '\0')
         return QString::fromLocal8Bit(ErrorBuffer.data());
     return QString::fromLatin1(curl_easy_strerror(code));
@@ -315,11 +349,13 @@ THttpClient::THttpClient() : FCurl(std::make_unique<TCurl>()), FUserAgent("Palvo
 
 THttpClient::~THttpClient() = default;
 
-THttpResult THttpClient::Get(const QString& url, QIODevice& sink, qint64 maxBytes)
+THttpResult THttpClient::Get(const QString& url, QIODevice& sink, qint64 maxBytes,
+                             const TTransferStop& stop)
 {
     TTransfer transfer;
     transfer.Sink = &sink;
     transfer.MaxBytes = maxBytes;
+    transfer.Stop = stop;
     const QByteArray encodedUrl = url.toUtf8();
     FCurl->Prepare(encodedUrl, FUserAgent, transfer);
     const CURLcode code = curl_easy_perform(FCurl->Handle);
@@ -327,6 +363,7 @@ THttpResult THttpClient::Get(const QString& url, QIODevice& sink, qint64 maxByte
     THttpResult result;
     result.BytesWritten = transfer.Written;
     result.TooLong = transfer.TooLong;
+    result.WriteFailed = !transfer.WriteError.isEmpty();
     result.Ok = code == CURLE_OK && transfer.StatusCode < 400;
     if (!result.Ok)
         result.ErrorText = FCurl->FailureText(code, transfer);
