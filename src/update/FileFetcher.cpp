@@ -26,9 +26,21 @@ void EnsureFolderOf(const QString& path)
 } // namespace
 
 TFileFetcher::TFileFetcher(const TUpdateSource& source, const TStagingFolders& staging,
-                           const TAcceptedList& accepted, IUpdateScreen& screen)
-    : FSource(source), FStaging(staging), FAccepted(accepted), FScreen(screen)
+                           const TAcceptedList& accepted, const TUpdateLimits& limits,
+                           std::function<bool()> stopRequested, IUpdateScreen& screen)
+    : FSource(source), FStaging(staging), FAccepted(accepted), FLimits(limits),
+      FStopRequested(std::move(stopRequested)), FScreen(screen)
 {
+}
+
+bool TFileFetcher::CheckNameFits(const QString& name, const TStagedFile& staged)
+{
+    if (!IsNameTooLong(staged.Compressed) && !IsNameTooLong(staged.Output))
+        return true;
+    FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" dell'elenco ha un nome troppo lungo per il "
+                                    "file system: non può essere scaricato."),
+                                  {TruncateText(name, 200)}));
+    return false;
 }
 
 const TSignedFile* TFileFetcher::SignedFileOf(const QString& name, bool& ok)
@@ -54,12 +66,20 @@ bool TFileFetcher::FetchCompressed(const TRowToFetch& row, const QString& compre
     int status = 0;
     QString message;
     TDownloadDetails details;
+    details.StopRequested = FStopRequested;
+    details.FreeSpaceReserve = FLimits.FreeSpaceReserve;
     if (expected)
         details.MaxBytes = expected->CompressedSize;
     DownloadFile(url, compressed, status, message, false, details);
     DebugTrace(QStringLiteral("... scaricato \"") + compressed + QStringLiteral("\" ") + message);
     if (expected)
         return CheckCompressedSize(row.Name, compressed, status, message, details, *expected);
+    // A failed download used to show nothing when it left no file behind: say why here.
+    if (status != 0) {
+        FScreen.ShowAndLog(
+            SafeFormat(_("Il file \"%s\" non è stato scaricato: %s"), {row.Name, message}));
+        return false;
+    }
     if (TKvrFile::GetFileSize(compressed) != 0)
         return true;
     FScreen.ShowAndLog(_("Il file ricevuto \"") + compressed + _("\" è vuoto."));
@@ -99,21 +119,50 @@ bool TFileFetcher::Decompress(const QString& compressed, const QString& relative
 {
     DebugTrace(QStringLiteral("> OutputFilename=") + output);
     EnsureFolderOf(output);
-    result = expected ? GunzipFile(compressed, output, expected->Size, true)
-                      : GunzipFile(compressed, output);
+    result = GunzipFile(compressed, output, DecompressionLimits(expected), expected != nullptr);
     DebugTrace(QStringLiteral("  decompresso \"") + compressed + QStringLiteral("\" in \"") +
                output + QLatin1Char('"'));
+    if (!result.Ok())
+        ReportDecompressionFailure(compressed, relative, expected, result);
+    return result.Ok();
+}
+
+// A signed file may grow to its exact size and no further; an unsigned one as far as a real
+// program file could. Neither may eat the staging disk's reserve.
+TGunzipLimits TFileFetcher::DecompressionLimits(const TSignedFile* expected) const
+{
+    TGunzipLimits limits;
+    limits.FreeSpaceReserve = FLimits.FreeSpaceReserve;
+    if (expected)
+        limits.MaxOutput = expected->Size;
+    else
+        limits.MaxRatio = FLimits.MaxExpansionRatio;
+    return limits;
+}
+
+void TFileFetcher::ReportDecompressionFailure(const QString& compressed, const QString& relative,
+                                              const TSignedFile* expected,
+                                              const TGunzipResult& result)
+{
     if (result.TooLarge && expected) {
         FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" decompresso supera i %s byte dichiarati "
                                         "nella firma."),
                                       {relative, QString::number(expected->Size)}));
+    } else if (result.RatioExceeded || result.NoRoom) {
+        FScreen.ShowAndLog(
+            SafeFormat(_("Il file \"%s\" non viene decompresso: %s"), {relative, result.Error}));
     } else if (result.Status == TGunzipResult::TStatus::Failed) {
+        // The log keeps its own form: the text, a blank, then the cause.
         const QString text =
             _("Errore durante la decompressione di \"") + relative + QStringLiteral("\" ");
-        FScreen.Show(text);
         FScreen.Log(text + QLatin1Char(' ') + result.Error);
+        FScreen.Show(text + result.Error);
+    } else {
+        FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" non è stato scaricato."), {relative}));
     }
-    return result.Ok();
+    // What a bomb or a full disk left must not sit in the staging folder until the next run.
+    if (result.TooLarge || result.RatioExceeded || result.NoRoom)
+        TKvrFile::DeleteFile(compressed);
 }
 
 bool TFileFetcher::CheckDigest(const TRowToFetch& row, const QString& output,
@@ -173,7 +222,7 @@ std::optional<TStagedFile> TFileFetcher::Fetch(const TRowToFetch& row)
     const TStagedFile staged{CompressedStagedPath(FStaging, row.Name),
                              DecompressedStagedPath(FStaging, row.Name)};
     TGunzipResult unpacked;
-    ok = FetchCompressed(row, staged.Compressed, expected) &&
+    ok = CheckNameFits(row.Name, staged) && FetchCompressed(row, staged.Compressed, expected) &&
          Decompress(staged.Compressed, row.Name, staged.Output, expected, unpacked) &&
          CheckDigest(row, staged.Output, unpacked.Md5Hex) &&
          (!expected || CheckSignedContent(row.Name, staged.Output, unpacked, *expected));

@@ -7,10 +7,12 @@
 #include "update/StagingFolders.h"
 #include "update/UpdateSettings.h"
 
+#include <functional>
 #include <optional>
 
 class IUpdateScreen;
 struct TDownloadDetails;
+struct TGunzipLimits;
 struct TGunzipResult;
 
 // What the fetch needs of an update row.
@@ -32,8 +34,10 @@ struct TStagedFile
 class TFileFetcher
 {
 public:
+    // stopRequested is asked while a transfer runs; true ends it.
     TFileFetcher(const TUpdateSource& source, const TStagingFolders& staging,
-                 const TAcceptedList& accepted, IUpdateScreen& screen);
+                 const TAcceptedList& accepted, const TUpdateLimits& limits,
+                 std::function<bool()> stopRequested, IUpdateScreen& screen);
 
     // The staged file, checked; empty on any failure, which is told and logged.
     std::optional<TStagedFile> Fetch(const TRowToFetch& row);
@@ -42,6 +46,7 @@ private:
     // The signed description of the row's file; nullptr for an unsigned list (ok stays) or a
     // name the signature lacks (ok becomes false).
     const TSignedFile* SignedFileOf(const QString& name, bool& ok);
+    bool CheckNameFits(const QString& name, const TStagedFile& staged);
     bool FetchCompressed(const TRowToFetch& row, const QString& compressed,
                          const TSignedFile* expected);
     bool CheckCompressedSize(const QString& name, const QString& compressed, int status,
@@ -50,6 +55,9 @@ private:
     // True when the output was decompressed whole (and no larger than expected).
     bool Decompress(const QString& compressed, const QString& relative, const QString& output,
                     const TSignedFile* expected, TGunzipResult& result);
+    TGunzipLimits DecompressionLimits(const TSignedFile* expected) const;
+    void ReportDecompressionFailure(const QString& compressed, const QString& relative,
+                                    const TSignedFile* expected, const TGunzipResult& result);
     bool CheckDigest(const TRowToFetch& row, const QString& output, const QByteArray& digest);
     bool CheckSignedContent(const QString& relative, const QString& output,
                             const TGunzipResult& result, const TSignedFile& expected);
@@ -57,5 +65,7 @@ private:
     TUpdateSource FSource;
     TStagingFolders FStaging;
     TAcceptedList FAccepted;
+    TUpdateLimits FLimits;
+    std::function<bool()> FStopRequested;
     IUpdateScreen& FScreen;
 };

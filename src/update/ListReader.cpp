@@ -3,6 +3,7 @@
 
 #include "base/DateText.h"
 #include "base/DebugTrace.h"
+#include "base/TextLineReader.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
 #include "files/IOUtils.h"
@@ -21,8 +22,10 @@ constexpr int QuotedManifestLength = 150;
 }
 
 TListReader::TListReader(const TUpdateSource& source, const QString& serverDir,
-                         const QString& stagingFolder, IUpdateScreen& screen)
-    : FSource(source), FServerDir(serverDir), FStagingFolder(stagingFolder), FScreen(screen)
+                         const QString& stagingFolder, qint64 maxManifestBytes,
+                         IUpdateScreen& screen)
+    : FSource(source), FServerDir(serverDir), FStagingFolder(stagingFolder),
+      FMaxManifestBytes(maxManifestBytes), FScreen(screen)
 {
 }
 
@@ -40,8 +43,8 @@ bool TListReader::RemovePreviousManifest(const QString& path)
         TKvrFile::DeleteFile(path);
     if (!TKvrFile::Exists(path))
         return true;
-    FScreen.Show(_("Impossibile eliminare il file temporaneo di lettura file. \"") + path +
-                 QLatin1Char('"'));
+    FScreen.ShowAndLog(_("Impossibile eliminare il file temporaneo di lettura file. \"") + path +
+                       QLatin1Char('"'));
     return false;
 }
 
@@ -62,12 +65,10 @@ bool TListReader::DownloadManifest(const QString& path, qint64& size, TListSigna
     int status = 0;
     QString message;
     TDownloadDetails details;
-    details.MaxBytes = signature.ManifestSizeLimit();
+    details.MaxBytes = signature.Required() ? signature.ManifestSizeLimit() : FMaxManifestBytes;
     DownloadFile(url, path, status, message, false, details);
-    if (details.TooLong) {
-        signature.RefuseList(_("L'elenco scaricato non è quello firmato."));
-        return false;
-    }
+    if (details.TooLong)
+        return RefuseTooLong(signature);
     if (status != 0) {
         FScreen.Show(message);
         FScreen.Log(message);
@@ -83,6 +84,18 @@ bool TListReader::DownloadManifest(const QString& path, qint64& size, TListSigna
     DebugTrace(QStringLiteral("> Scaricato file \"") + path +
                QStringLiteral("\" da http...  size=") + TKvrFile::GetPrettyFileSize(size));
     return true;
+}
+
+bool TListReader::RefuseTooLong(TListSignature& signature)
+{
+    if (signature.Required()) {
+        signature.RefuseList(_("L'elenco scaricato non è quello firmato."));
+        return false;
+    }
+    FScreen.ShowAndLog(SafeFormat(_("L'elenco degli aggiornamenti supera i %s byte consentiti "
+                                    "(DimensioneMassimaElenco): non viene letto."),
+                                  {QString::number(FMaxManifestBytes)}));
+    return false;
 }
 
 bool TListReader::CheckManifestNotEmpty(qint64 size)
@@ -101,7 +114,22 @@ bool TListReader::ReadManifest(const QString& path, QStringList& lines)
         FScreen.ShowAndLog(_("File scaricato non accessibile. ") + file.errorString());
         return false;
     }
-    lines = ReadManifestLines(file.readAll());
+    // Line by line, so memory follows the rows kept rather than whatever the server sent.
+    TTextLineReader reader(file, MaxManifestLineLength);
+    QString line;
+    while (reader.Next(line))
+        lines << line;
+    if (reader.LineTooLong()) {
+        FScreen.ShowAndLog(SafeFormat(
+            _("La riga %s dell'elenco supera i %s caratteri: l'elenco "
+              "non è valido."),
+            {QString::number(reader.LineNumber()), QString::number(MaxManifestLineLength)}));
+        return false;
+    }
+    if (reader.ReadFailed()) {
+        FScreen.ShowAndLog(_("File scaricato non accessibile. ") + file.errorString());
+        return false;
+    }
     if (!lines.isEmpty())
         return true;
     FScreen.ShowAndLog(_("Nessun file disponibile per gli aggiornamenti."));

@@ -15,9 +15,10 @@ class TMemTable;
 class TListReader
 {
 public:
-    // serverDir with its trailing "/"; the manifest is downloaded into stagingFolder.
+    // serverDir with its trailing "/"; the manifest is downloaded into stagingFolder and may
+    // not be larger than maxManifestBytes unless its signature says so.
     TListReader(const TUpdateSource& source, const QString& serverDir, const QString& stagingFolder,
-                IUpdateScreen& screen);
+                qint64 maxManifestBytes, IUpdateScreen& screen);
 
     // Fills rows with one update row per published file and answers what the list vouches
     // for; on any failure (told and logged) rows keep what they held and the answer is empty.
@@ -29,6 +30,7 @@ private:
     bool CheckServerDirAccessible();
     bool DownloadManifest(const QString& path, qint64& size, TListSignature& signature,
                           bool& viaPlainHttp);
+    bool RefuseTooLong(TListSignature& signature);
     bool CheckManifestNotEmpty(qint64 size);
     bool ReadManifest(const QString& path, QStringList& lines);
     bool CheckManifestHeader(const QStringList& lines);
@@ -37,5 +39,6 @@ private:
     TUpdateSource FSource;
     QString FServerDir;
     QString FStagingFolder;
+    qint64 FMaxManifestBytes;
     IUpdateScreen& FScreen;
 };

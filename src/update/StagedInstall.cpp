@@ -23,8 +23,8 @@ bool TStagedInstall::InstallStagedFiles()
                FolderWithoutDelimiter(FServerDir) + QLatin1Char('"'));
     if (CopiaCartella(FStaging.Decompressed + QStringLiteral("/*.*"), FServerDir))
         return true;
-    FScreen.Show(_("Errore durante la copia dell'aggiornamento su \"") + FServerDir +
-                 QLatin1Char('"'));
+    FScreen.ShowAndLog(_("Errore durante la copia dell'aggiornamento su \"") + FServerDir +
+                       QLatin1Char('"'));
     return false;
 }
 

@@ -9,6 +9,9 @@
 
 inline const QString ManifestHeaderMarker = QStringLiteral("- Aggiornamenti Palvorex -");
 inline const QString ManifestFileName = QStringLiteral("elencofile.txt");
+// No valid line comes near: a name of 512 characters, even written as character references,
+// its date, time and digest, or the header's note.
+inline constexpr qsizetype MaxManifestLineLength = 8192;
 
 // The manifest's bytes as lines: a byte-order mark selects the encoding, else Windows-1252.
 QStringList ReadManifestLines(const QByteArray& bytes);

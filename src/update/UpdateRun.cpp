@@ -27,7 +27,9 @@ bool IsDictionaryLibrary(const QString& relative)
 TUpdateRun::TUpdateRun(const TRunContext& context, TModoEsecuzione mode, TMemTable& rows,
                        IUpdateScreen& screen, const bool& fermaTutto)
     : FContext(context), modoEsecuzione(mode), tblElenco(rows), FScreen(screen),
-      FFermaTutto(fermaTutto), FFetcher(context.Source, context.Staging, context.Accepted, screen),
+      FFermaTutto(fermaTutto), FFetcher(
+                                   context.Source, context.Staging, context.Accepted,
+                                   context.Limits, [this] { return FFermaTutto; }, screen),
       tStart(Now())
 {
 }
@@ -76,6 +78,36 @@ TRowToFetch TUpdateRun::CurrentRow() const
                 : tblElencoClone.Text(UpdateRow::MD5New)};
 }
 
+void TUpdateRun::IndexListRows()
+{
+    FListRows.clear();
+    const int field = tblElenco.FieldIndex(UpdateRow::NomeFile);
+    // Backwards, so the first of equal names wins, as with Locate.
+    for (int row = tblElenco.RecordCount() - 1; row >= 0; --row)
+        FListRows.insert(tblElenco.ValueAt(row, field).toString().toCaseFolded(), row);
+}
+
+bool TUpdateRun::LocateListRow(const QString& name)
+{
+    const QString key = name.toCaseFolded();
+    const int field = tblElenco.FieldIndex(UpdateRow::NomeFile);
+    const auto atIndexedRow = [&] {
+        const auto found = FListRows.constFind(key);
+        if (found == FListRows.cend() || found.value() >= tblElenco.RecordCount() ||
+            tblElenco.ValueAt(found.value(), field).toString().toCaseFolded() != key)
+            return -1;
+        return found.value();
+    };
+    int row = atIndexedRow();
+    if (row < 0) {
+        IndexListRows();
+        row = atIndexedRow();
+    }
+    if (row >= 0)
+        tblElenco.SetRecNo(row);
+    return row >= 0;
+}
+
 void TUpdateRun::MarkRowDone(const QString& name)
 {
     const auto markCurrentRow = [](TMemTable& table) {
@@ -85,7 +117,7 @@ void TUpdateRun::MarkRowDone(const QString& name)
         table.Post();
     };
     markCurrentRow(tblElencoClone);
-    if (tblElenco.Locate(UpdateRow::NomeFile, name))
+    if (LocateListRow(name))
         markCurrentRow(tblElenco);
     FScreen.RepaintGrid();
 }
@@ -104,7 +136,7 @@ void TUpdateRun::ScaricaUnFile(bool& ok)
     DebugTrace(QStringLiteral("---- ") + row.Name);
     if (modoEsecuzione == modoTutti) {
         // The grid follows the run.
-        tblElenco.Locate(UpdateRow::NomeFile, row.Name);
+        LocateListRow(row.Name);
         ProcessMessagesThrottled(OneSecond);
     }
     if (!IsRowToFetch(row.Name))
@@ -169,8 +201,12 @@ bool TUpdateRun::Execute()
         programs.StartSiteScripts();
         ok = !StopRequested();
     }
-    if (!ok)
+    if (!ok) {
+        // A run ends with its summary or with a word on why not; a failure has said its own.
+        if (FFermaTutto)
+            FScreen.ShowAndLog(_("Aggiornamento interrotto."));
         return false;
+    }
     FScreen.ExecuteListAction();
     install.TraceInstalledFiles();
     ShowSummary();

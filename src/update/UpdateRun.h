@@ -4,6 +4,9 @@
 
 #include "base/DateTime.h"
 #include "base/MemTable.h"
+
+#include <QHash>
+
 #include "update/AcceptedList.h"
 #include "update/FileFetcher.h"
 #include "update/StagingFolders.h"
@@ -24,6 +27,7 @@ struct TRunContext
     QString ServerDir; // with its trailing "/", writable and backed up today
     TStagingFolders Staging;
     TAcceptedList Accepted;
+    TUpdateLimits Limits;
 };
 
 class TUpdateRun
@@ -42,6 +46,9 @@ private:
     void FetchRows(bool& ok);
     void ScaricaUnFile(bool& ok);
     bool IsRowToFetch(const QString& name) const;
+    // Makes the row of tblElenco with that name current, as Locate does, by a lookup.
+    bool LocateListRow(const QString& name);
+    void IndexListRows();
     TRowToFetch CurrentRow() const;
     void MarkRowDone(const QString& name);
     void CountInstalled(const QString& relative);
@@ -55,6 +62,9 @@ private:
     IUpdateScreen& FScreen;
     const bool& FFermaTutto;
     TFileFetcher FFetcher;
+    // Rows of tblElenco by case-folded name; built again when the list changed under the run
+    // (the grid sorts it when a title is clicked).
+    QHash<QString, int> FListRows;
     TDateTime tStart;
     int contafile = 0; // files installed
     int contadll = 0;  // of these, the dictionary libraries

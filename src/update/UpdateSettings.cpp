@@ -1,5 +1,6 @@
 #include "update/UpdateSettings.h"
 
+#include "base/DebugTrace.h"
 #include "base/TextUtils.h"
 #include "config/ConfigParameters.h"
 #include "config/PathMacros.h"
@@ -19,4 +20,37 @@ QString ConfiguredUpdateServerBaseUrl()
 QString ConfiguredPublicationKeys()
 {
     return GetParameterConfiguration(QStringLiteral("ChiaviPubblicheAggiornamenti"), QString());
+}
+
+namespace {
+
+// A positive number of the configuration, or fallback.
+double ConfiguredPositive(const QString& key, double fallback)
+{
+    const QString text = GetParameterConfiguration(key, QString()).trimmed();
+    if (IsBlank(text))
+        return fallback;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (ok && value > 0)
+        return value;
+    DebugTrace(QStringLiteral("*** ") + key + QStringLiteral("=\"") + text +
+               QStringLiteral("\" non è un numero positivo: vale ") + QString::number(fallback));
+    return fallback;
+}
+
+} // namespace
+
+TUpdateLimits ConfiguredUpdateLimits()
+{
+    constexpr double MiB = 1024.0 * 1024.0;
+    TUpdateLimits limits;
+    limits.MaxManifestBytes = qint64(ConfiguredPositive(QStringLiteral("DimensioneMassimaElenco"),
+                                                        double(limits.MaxManifestBytes)));
+    limits.MaxExpansionRatio = ConfiguredPositive(QStringLiteral("RapportoMassimoDecompressione"),
+                                                  limits.MaxExpansionRatio);
+    limits.FreeSpaceReserve = qint64(
+        ConfiguredPositive(QStringLiteral("SpazioLiberoMinimoMB"), limits.FreeSpaceReserve / MiB) *
+        MiB);
+    return limits;
 }

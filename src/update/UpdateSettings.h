@@ -15,3 +15,21 @@ QString ConfiguredUpdateServerBaseUrl();
 // The publication keys this installation trusts (key ChiaviPubblicheAggiornamenti), as
 // written: Base64 keys separated by ";" or ","; blank: publications are not verified.
 QString ConfiguredPublicationKeys();
+
+// What the update server may make this program receive and write: the bounds that keep a
+// broken or hostile server from filling memory or disks.
+struct TUpdateLimits
+{
+    // DimensioneMassimaElenco: the largest manifest read, in bytes (64 MiB holds about half a
+    // million rows). A signed list is bounded by its signature instead.
+    qint64 MaxManifestBytes = 64LL * 1024 * 1024;
+    // RapportoMassimoDecompressione: how many times its gzip copy a file may grow once past
+    // 32 MiB; a signed file is bounded by its exact size instead.
+    double MaxExpansionRatio = 200;
+    // SpazioLiberoMinimoMB: the free space the staging disk keeps while files are unpacked.
+    qint64 FreeSpaceReserve = 64LL * 1024 * 1024;
+};
+
+// The limits of the configuration; a key left out, or not a positive number, keeps its
+// default (and the trace says so for the latter).
+TUpdateLimits ConfiguredUpdateLimits();

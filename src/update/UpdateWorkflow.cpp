@@ -44,7 +44,8 @@ void TUpdateWorkflow::LeggiSito()
     if (FRows.FieldCount() == 0)
         FRows.SetFieldDefs(UpdateRowFieldDefs());
     FScreen.Log(QStringLiteral("ServerDir=") + FServerDir);
-    TListReader reader(FSource, FServerDir, FStaging.Compressed, FScreen);
+    TListReader reader(FSource, FServerDir, FStaging.Compressed,
+                       ConfiguredUpdateLimits().MaxManifestBytes, FScreen);
     const std::optional<TAcceptedList> accepted = reader.Read(ConfiguredPublicationKeys(), FRows);
     // A failed read leaves the previous list, and what it vouched for, in place.
     if (accepted)
@@ -59,7 +60,8 @@ bool TUpdateWorkflow::CheckServerDirWritable()
 {
     if (!FServerDir.isEmpty() && TKvrDirectory::IsWritable(FServerDir))
         return true;
-    FScreen.Show(_("La cartella del server non è accessibile. \"") + FServerDir + QLatin1Char('"'));
+    FScreen.ShowAndLog(_("La cartella del server non è accessibile. \"") + FServerDir +
+                       QLatin1Char('"'));
     return false;
 }
 
@@ -70,8 +72,8 @@ void TUpdateWorkflow::EseguiAggiornamento(TModoEsecuzione modoEsecuzione)
     FScreen.AbilitaAzioni(false);
     FScreen.Log(_("Esecuzione."));
     FServerDir = GetServerDir(false);
-    TUpdateRun run({FSource, FServerDir, FStaging, FAccepted}, modoEsecuzione, FRows, FScreen,
-                   FFermaTutto);
+    TUpdateRun run({FSource, FServerDir, FStaging, FAccepted, ConfiguredUpdateLimits()},
+                   modoEsecuzione, FRows, FScreen, FFermaTutto);
     if (CheckServerDirWritable() && ControllaCopiaRiserva())
         run.Execute();
     FScreen.AbilitaAzioni(true);

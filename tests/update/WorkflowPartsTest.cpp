@@ -37,7 +37,7 @@ protected:
     std::optional<TAcceptedList> Read(const QString& trustedKeys = QString())
     {
         TListReader reader({Server.BaseUrl(), QStringLiteral("cliente")}, ServerDir,
-                           Staging.Compressed, Screen);
+                           Staging.Compressed, TUpdateLimits().MaxManifestBytes, Screen);
         return reader.Read(trustedKeys, Rows);
     }
 };
@@ -98,8 +98,9 @@ protected:
 
     std::optional<TStagedFile> Fetch(const TRowToFetch& row, const TAcceptedList& accepted = {})
     {
-        TFileFetcher fetcher({Server.BaseUrl(), QStringLiteral("cliente")}, Staging, accepted,
-                             Screen);
+        TFileFetcher fetcher(
+            {Server.BaseUrl(), QStringLiteral("cliente")}, Staging, accepted, TUpdateLimits(),
+            [] { return false; }, Screen);
         return fetcher.Fetch(row);
     }
 
