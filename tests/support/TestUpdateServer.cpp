@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -30,8 +31,16 @@ struct TTestUpdateServer::TImpl
     void Stop();
     void Handle(const httplib::Request& request, httplib::Response& response);
     void Answer(const TTestAnswer& answer, httplib::Response& response);
+    void Repeat(const TTestAnswer& answer, httplib::Response& response);
+    void TrickleOut(const TTestAnswer& answer, httplib::Response& response);
     void ServeFile(const std::string& path, httplib::Response& response);
-    bool Stall(int seconds);
+    bool Stall(int seconds) { return Pause(std::chrono::seconds(seconds)); }
+    bool Pause(std::chrono::milliseconds pause);
+    bool IsStopping()
+    {
+        std::lock_guard guard(Lock);
+        return Stopped;
+    }
 };
 
 void TTestUpdateServer::TImpl::Start()
@@ -88,6 +97,10 @@ void TTestUpdateServer::TImpl::Answer(const TTestAnswer& answer, httplib::Respon
     response.status = answer.Status;
     if (!answer.Location.isEmpty())
         response.set_header("Location", answer.Location.toStdString());
+    if (answer.RepeatUpTo > 0)
+        return Repeat(answer, response);
+    if (answer.TrickleMilliseconds > 0)
+        return TrickleOut(answer, response);
     const std::string body = answer.Body.toStdString();
     if (answer.DeclaredLength < 0 && answer.StallSeconds == 0) {
         response.set_content(body, "application/octet-stream");
@@ -109,10 +122,37 @@ void TTestUpdateServer::TImpl::Answer(const TTestAnswer& answer, httplib::Respon
         });
 }
 
-bool TTestUpdateServer::TImpl::Stall(int seconds)
+void TTestUpdateServer::TImpl::Repeat(const TTestAnswer& answer, httplib::Response& response)
+{
+    const std::string piece = answer.Body.toStdString();
+    const size_t upTo = size_t(answer.RepeatUpTo);
+    response.set_chunked_content_provider(
+        "application/octet-stream", [this, piece, upTo](size_t offset, httplib::DataSink& sink) {
+            if (offset >= upTo || IsStopping()) {
+                sink.done();
+                return true;
+            }
+            return sink.write(piece.data(), std::min(piece.size(), upTo - offset));
+        });
+}
+
+void TTestUpdateServer::TImpl::TrickleOut(const TTestAnswer& answer, httplib::Response& response)
+{
+    const std::string body = answer.Body.toStdString();
+    const std::chrono::milliseconds pause(answer.TrickleMilliseconds);
+    response.set_content_provider(
+        body.size(), "application/octet-stream",
+        [this, body, pause](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset >= body.size())
+                return false;
+            return sink.write(body.data() + offset, 1) && Pause(pause);
+        });
+}
+
+bool TTestUpdateServer::TImpl::Pause(std::chrono::milliseconds pause)
 {
     std::unique_lock guard(Lock);
-    Stopping.wait_for(guard, std::chrono::seconds(seconds), [this] { return Stopped; });
+    Stopping.wait_for(guard, pause, [this] { return Stopped; });
     return !Stopped;
 }
 

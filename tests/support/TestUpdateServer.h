@@ -18,6 +18,12 @@ struct TTestAnswer
     // Half the body goes out, then nothing for this long (the wait ends early when the
     // server stops).
     int StallSeconds = 0;
+    // The body goes out one byte at a time with this pause after each (the wait ends early
+    // when the server stops).
+    int TrickleMilliseconds = 0;
+    // The body is sent again and again, without a length, until this many bytes are out: a
+    // server that never ends, bounded so that the test does.
+    qint64 RepeatUpTo = 0;
     // Sent as Location (for redirects).
     QByteArray Location;
     // Runs on the server's thread before the answer goes out.
@@ -47,6 +53,18 @@ struct TTestAnswer
     {
         TTestAnswer answer = Page(body);
         answer.StallSeconds = seconds;
+        return answer;
+    }
+    static TTestAnswer Trickle(const QByteArray& body, int milliseconds)
+    {
+        TTestAnswer answer = Page(body);
+        answer.TrickleMilliseconds = milliseconds;
+        return answer;
+    }
+    static TTestAnswer Endless(const QByteArray& piece, qint64 upTo)
+    {
+        TTestAnswer answer = Page(piece);
+        answer.RepeatUpTo = upTo;
         return answer;
     }
 };

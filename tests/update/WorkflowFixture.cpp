@@ -1,12 +1,15 @@
 #include "update/WorkflowFixture.h"
 
 #include "base/DateFormat.h"
+#include "config/ConfigParameters.h"
 #include "platform/FileTimes.h"
 #include "update/UpdateRow.h"
 
 #include "Publication.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 bool TRecordingScreen::ShownContains(const QString& fragment) const
@@ -21,9 +24,7 @@ TWorkflowTest::TWorkflowTest()
     VendorFolder = MakeFolder(QStringLiteral("vendor"));
     MakeFolder(QStringLiteral("www"));
     Server.ServeFolder(Folder.FilePath(QStringLiteral("www")));
-    WriteConfiguration(ProgramFolder(),
-                       {QStringLiteral("KVRLauncher_ServerDir=") + ServerDir,
-                        QStringLiteral("UrlServerAggiornamenti=") + Server.BaseUrl()});
+    Configure({});
     WriteConfiguration(ServerDir, {QStringLiteral("CartellaAggiornamenti=cliente")});
     UseServer(ConfiguredUpdateServerBaseUrl());
     Staging = {Folder.FilePath(QStringLiteral("tmp/Palvorex/Covastro/LZ1")),
@@ -35,6 +36,46 @@ TWorkflowTest::TWorkflowTest()
 void TWorkflowTest::UseServer(const QString& baseUrl)
 {
     Workflow.SetSource({baseUrl, QStringLiteral("cliente")});
+}
+
+void TWorkflowTest::Configure(const QStringList& extraLines)
+{
+    WriteConfiguration(ProgramFolder(),
+                       QStringList{QStringLiteral("KVRLauncher_ServerDir=") + ServerDir,
+                                   QStringLiteral("UrlServerAggiornamenti=") + Server.BaseUrl()} +
+                           extraLines);
+    ResetParameterCacheForTesting();
+}
+
+void TWorkflowTest::PublishSigned(const QString& keyFile, quint64 serial)
+{
+    TPublishOptions options;
+    options.ProgramFolder = VendorFolder;
+    options.PublicationFolder = PublicationFile(QString());
+    options.PublicationDate = QStringLiteral("20240301");
+    options.Note = QStringLiteral("Versione firmata");
+    options.PrivateKeyFile = keyFile;
+    options.Serial = serial;
+    options.ValidityDays = 30;
+    const TPublishResult result = ::Publish(options);
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+}
+
+QStringList TWorkflowTest::ServerDirSnapshot() const
+{
+    QStringList entries;
+    QDirIterator it(ServerDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile file(info.filePath());
+        const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>";
+        entries << info.filePath() + QLatin1Char(' ') +
+                       QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ') +
+                       QString::fromLatin1(
+                           QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    }
+    entries.sort();
+    return entries;
 }
 
 void TWorkflowTest::VendorFile(const QString& relative, const QByteArray& content,

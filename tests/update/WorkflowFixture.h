@@ -58,6 +58,12 @@ protected:
 
     // The update server the workflow reads from; the update folder is always "cliente".
     void UseServer(const QString& baseUrl);
+    // The program's configuration again, with these lines besides ServerDir and the server.
+    void Configure(const QStringList& extraLines);
+    // Publishes the vendor folder signed with the key in keyFile, with serial.
+    void PublishSigned(const QString& keyFile, quint64 serial);
+    // Every file below ServerDir with its time and digest, to tell that nothing changed.
+    QStringList ServerDirSnapshot() const;
     // A file of the vendor's program folder, with its last-write time.
     void VendorFile(const QString& relative, const QByteArray& content, TDateTime lastWrite);
     // An installed file of ServerDir, with its last-write time.
