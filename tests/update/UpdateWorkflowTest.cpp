@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <atomic>
+
 namespace {
 
 const TDateTime January = EncodeDateTime(2024, 1, 10, 9, 0, 0);
@@ -368,6 +370,33 @@ TEST_F(RunTest, TheCloseActionStopsTheRunBeforeAnythingIsInstalled)
     SetMessagePumpHook({});
     ExpectNothingInstalled();
     EXPECT_EQ(Screen.RunActionsEnabled, true);
+}
+
+TEST_F(RunTest, TheCloseActionStopsAStalledTransfer)
+{
+    // Nothing but the stop can end this transfer before the server gives up waiting.
+    TDownloadOptions patient = TScopedDownloadOptions::Quick();
+    patient.ReceiveTimeoutSeconds = 60;
+    patient.LowSpeedSeconds = 60;
+    TScopedDownloadOptions options(patient);
+    std::atomic<bool> stalled = false;
+    TTestAnswer answer = TTestAnswer::Stalled(GzipCompress("dizionario"), 30);
+    answer.OnRequest = [&stalled] { stalled = true; };
+    Server.SetAnswer(QStringLiteral("/clienti/cliente/bin/sub/Diz01.dll.gzip"), answer);
+    ResetMessagePumpForTesting();
+    // The window's messages come through about once a second of the test's own clock.
+    SetMessagePumpHook({[&] {
+                            Clock.Advance(2 * OneSecond);
+                            if (stalled)
+                                Workflow.FermaTutto();
+                        },
+                        {}});
+    Workflow.EseguiAggiornamento(modoTutti);
+    SetMessagePumpHook({});
+    EXPECT_TRUE(Screen.ShownContains(QStringLiteral("trasferimento interrotto su richiesta")));
+    EXPECT_TRUE(Screen.Shown.contains(QStringLiteral("Aggiornamento interrotto.")));
+    EXPECT_TRUE(Screen.Logged.contains(QStringLiteral("Aggiornamento interrotto.")));
+    ExpectNothingInstalled();
 }
 
 TEST_F(RunTest, NoRunWithoutATodaysBackup)
