@@ -3,7 +3,6 @@
 
 #include "base/DateText.h"
 #include "base/DebugTrace.h"
-#include "base/TextLineReader.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
 #include "files/IOUtils.h"
@@ -14,8 +13,6 @@
 #include "update/ListSignature.h"
 #include "update/UpdateManifest.h"
 #include "update/UpdateScreen.h"
-
-#include <QFile>
 
 namespace {
 constexpr int QuotedManifestLength = 150;
@@ -109,27 +106,19 @@ bool TListReader::CheckManifestNotEmpty(qint64 size)
 
 bool TListReader::ReadManifest(const QString& path, QStringList& lines)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        FScreen.ShowAndLog(_("File scaricato non accessibile. ") + file.errorString());
+    TManifestFile manifest = ReadManifestFile(path);
+    if (!manifest.ReadError.isEmpty()) {
+        FScreen.ShowAndLog(_("File scaricato non accessibile. ") + manifest.ReadError);
         return false;
     }
-    // Line by line, so memory follows the rows kept rather than whatever the server sent.
-    TTextLineReader reader(file, MaxManifestLineLength);
-    QString line;
-    while (reader.Next(line))
-        lines << line;
-    if (reader.LineTooLong()) {
+    if (manifest.TooLongLine > 0) {
         FScreen.ShowAndLog(SafeFormat(
             _("La riga %s dell'elenco supera i %s caratteri: l'elenco "
               "non è valido."),
-            {QString::number(reader.LineNumber()), QString::number(MaxManifestLineLength)}));
+            {QString::number(manifest.TooLongLine), QString::number(MaxManifestLineLength)}));
         return false;
     }
-    if (reader.ReadFailed()) {
-        FScreen.ShowAndLog(_("File scaricato non accessibile. ") + file.errorString());
-        return false;
-    }
+    lines = std::move(manifest.Lines);
     if (!lines.isEmpty())
         return true;
     FScreen.ShowAndLog(_("Nessun file disponibile per gli aggiornamenti."));

@@ -5,12 +5,14 @@
 #include "base/LooseNumbers.h"
 #include "base/MessagePump.h"
 #include "base/TextCodec.h"
+#include "base/TextLineReader.h"
 #include "base/Tokens.h"
 #include "base/Translate.h"
 #include "base/XmlText.h"
 #include "platform/FileTimes.h"
 #include "update/UpdateRow.h"
 
+#include <QFile>
 #include <QStringBuilder>
 
 #include <cmath>
@@ -122,6 +124,25 @@ bool IsDriveLetterPath(const QString& name)
 QString ManifestLineName(const QString& line)
 {
     return ExtractTokens(line, TabOnly(), 1).value(0);
+}
+
+TManifestFile ReadManifestFile(const QString& path)
+{
+    TManifestFile manifest;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        manifest.ReadError = file.errorString();
+        return manifest;
+    }
+    TTextLineReader reader(file, MaxManifestLineLength);
+    QString line;
+    while (reader.Next(line))
+        manifest.Lines << line;
+    if (reader.LineTooLong())
+        manifest.TooLongLine = reader.LineNumber();
+    else if (reader.ReadFailed())
+        manifest.ReadError = file.errorString();
+    return manifest;
 }
 
 QStringList ReadManifestLines(const QByteArray& bytes)

@@ -16,6 +16,16 @@ inline constexpr qsizetype MaxManifestLineLength = 8192;
 // The manifest's bytes as lines: a byte-order mark selects the encoding, else Windows-1252.
 QStringList ReadManifestLines(const QByteArray& bytes);
 
+// A downloaded manifest read a piece at a time, so memory follows the lines kept rather than
+// whatever the server sent.
+struct TManifestFile
+{
+    QStringList Lines;
+    qsizetype TooLongLine = 0; // the number of a line past MaxManifestLineLength, else 0
+    QString ReadError;         // why the file could not be read, else empty
+};
+TManifestFile ReadManifestFile(const QString& path);
+
 // Field 1 of a file line as written, character references not decoded; empty for a line the
 // comparison skips.
 QString ManifestLineName(const QString& line);

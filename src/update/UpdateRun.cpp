@@ -2,13 +2,13 @@
 #include "update/UpdateRun.h"
 
 #include "base/DebugTrace.h"
-#include "base/FieldEmpty.h"
 #include "base/MessagePump.h"
 #include "base/TempoImpiegato.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
 #include "files/IOUtils.h"
 #include "update/PostInstallPrograms.h"
+#include "update/RunRows.h"
 #include "update/StagedInstall.h"
 #include "update/UpdateRow.h"
 #include "update/UpdateScreen.h"
@@ -26,7 +26,7 @@ bool IsDictionaryLibrary(const QString& relative)
 
 TUpdateRun::TUpdateRun(const TRunContext& context, TModoEsecuzione mode, TMemTable& rows,
                        IUpdateScreen& screen, const bool& fermaTutto)
-    : FContext(context), modoEsecuzione(mode), tblElenco(rows), FScreen(screen),
+    : FContext(context), modoEsecuzione(mode), FRows(rows), FScreen(screen),
       FFermaTutto(fermaTutto), FFetcher(
                                    context.Source, context.Staging, context.Accepted,
                                    context.Limits, [this] { return FFermaTutto; }, screen),
@@ -43,7 +43,6 @@ bool TUpdateRun::PrepareStagingFolders()
                            QLatin1Char('"'));
         return false;
     }
-    tblElencoClone.CopyStructureFrom(tblElenco);
     return true;
 }
 
@@ -51,75 +50,6 @@ bool TUpdateRun::StopRequested() const
 {
     ProcessMessagesThrottled(OneSecond);
     return FFermaTutto;
-}
-
-bool TUpdateRun::IsRowToFetch(const QString& name) const
-{
-    const QString state = tblElencoClone.Text(UpdateRow::Stato);
-    if (state.contains(UpdateState::FattoSuffix)) {
-        DebugTrace(QStringLiteral("  già fatto, salto."));
-        return false;
-    }
-    if (name.isEmpty())
-        return false;
-    if (!IsRowToInstall(state)) {
-        DebugTrace(QStringLiteral("  non serve aggiornare, salto."));
-        return false;
-    }
-    return true;
-}
-
-TRowToFetch TUpdateRun::CurrentRow() const
-{
-    return {tblElencoClone.Text(UpdateRow::NomeFile), tblElencoClone.RecNo() + 1,
-            tblElencoClone.Number(UpdateRow::DataNew),
-            IsFieldEmpty(&tblElencoClone, UpdateRow::MD5New)
-                ? QString()
-                : tblElencoClone.Text(UpdateRow::MD5New)};
-}
-
-void TUpdateRun::IndexListRows()
-{
-    FListRows.clear();
-    const int field = tblElenco.FieldIndex(UpdateRow::NomeFile);
-    // Backwards, so the first of equal names wins, as with Locate.
-    for (int row = tblElenco.RecordCount() - 1; row >= 0; --row)
-        FListRows.insert(tblElenco.ValueAt(row, field).toString().toCaseFolded(), row);
-}
-
-bool TUpdateRun::LocateListRow(const QString& name)
-{
-    const QString key = name.toCaseFolded();
-    const int field = tblElenco.FieldIndex(UpdateRow::NomeFile);
-    const auto atIndexedRow = [&] {
-        const auto found = FListRows.constFind(key);
-        if (found == FListRows.cend() || found.value() >= tblElenco.RecordCount() ||
-            tblElenco.ValueAt(found.value(), field).toString().toCaseFolded() != key)
-            return -1;
-        return found.value();
-    };
-    int row = atIndexedRow();
-    if (row < 0) {
-        IndexListRows();
-        row = atIndexedRow();
-    }
-    if (row >= 0)
-        tblElenco.SetRecNo(row);
-    return row >= 0;
-}
-
-void TUpdateRun::MarkRowDone(const QString& name)
-{
-    const auto markCurrentRow = [](TMemTable& table) {
-        table.Edit();
-        table.SetValue(UpdateRow::Stato, table.Text(UpdateRow::Stato) + UpdateState::FattoSuffix);
-        table.SetValue(UpdateRow::DataOld, table.Value(UpdateRow::DataNew));
-        table.Post();
-    };
-    markCurrentRow(tblElencoClone);
-    if (LocateListRow(name))
-        markCurrentRow(tblElenco);
-    FScreen.RepaintGrid();
 }
 
 void TUpdateRun::CountInstalled(const QString& relative)
@@ -132,20 +62,21 @@ void TUpdateRun::CountInstalled(const QString& relative)
 
 void TUpdateRun::ScaricaUnFile(bool& ok)
 {
-    const TRowToFetch row = CurrentRow();
+    const TRowToFetch row = FRows.Current();
     DebugTrace(QStringLiteral("---- ") + row.Name);
     if (modoEsecuzione == modoTutti) {
         // The grid follows the run.
-        LocateListRow(row.Name);
+        FRows.FollowInList(row.Name);
         ProcessMessagesThrottled(OneSecond);
     }
-    if (!IsRowToFetch(row.Name))
+    if (!FRows.IsCurrentToFetch())
         return;
     const std::optional<TStagedFile> staged = FFetcher.Fetch(row);
     ok = staged.has_value();
     if (!ok)
         return;
-    MarkRowDone(row.Name);
+    FRows.MarkCurrentDone();
+    FScreen.RepaintGrid();
     CountInstalled(row.Name);
     FScreen.Log(staged->Compressed);
 }
@@ -153,20 +84,16 @@ void TUpdateRun::ScaricaUnFile(bool& ok)
 void TUpdateRun::FetchRows(bool& ok)
 {
     if (modoEsecuzione == modoSingolo) {
-        tblElencoClone.CopyCurrentRowFrom(tblElenco);
+        FRows.TakeCurrent();
         ScaricaUnFile(ok);
         return;
     }
-    tblElenco.First();
-    tblElencoClone.CopyRowsFrom(tblElenco);
-    tblElencoClone.First();
-    const int total = tblElencoClone.RecordCount();
-    while (!tblElencoClone.Eof() && ok) {
-        DebugTrace(QStringLiteral("recno=") + QString::number(tblElencoClone.RecNo() + 1));
-        FScreen.ShowProgress(tblElencoClone.RecNo(), total,
-                             tblElencoClone.Text(UpdateRow::NomeFile));
+    FRows.TakeAll();
+    while (!FRows.Eof() && ok) {
+        DebugTrace(QStringLiteral("recno=") + QString::number(FRows.RecNo() + 1));
+        FScreen.ShowProgress(FRows.RecNo(), FRows.RecordCount(), FRows.Current().Name);
         ScaricaUnFile(ok);
-        tblElencoClone.Next();
+        FRows.Next();
         if (StopRequested())
             ok = false;
     }

@@ -5,10 +5,9 @@
 #include "base/DateTime.h"
 #include "base/MemTable.h"
 
-#include <QHash>
-
 #include "update/AcceptedList.h"
 #include "update/FileFetcher.h"
+#include "update/RunRows.h"
 #include "update/StagingFolders.h"
 #include "update/UpdateSettings.h"
 
@@ -45,26 +44,16 @@ private:
     bool PrepareStagingFolders();
     void FetchRows(bool& ok);
     void ScaricaUnFile(bool& ok);
-    bool IsRowToFetch(const QString& name) const;
-    // Makes the row of tblElenco with that name current, as Locate does, by a lookup.
-    bool LocateListRow(const QString& name);
-    void IndexListRows();
-    TRowToFetch CurrentRow() const;
-    void MarkRowDone(const QString& name);
     void CountInstalled(const QString& relative);
     bool StopRequested() const;
     void ShowSummary();
 
     TRunContext FContext;
     TModoEsecuzione modoEsecuzione;
-    TMemTable& tblElenco;
-    TMemTable tblElencoClone; // the rows as the run found them, walked in order
+    TRunRows FRows;
     IUpdateScreen& FScreen;
     const bool& FFermaTutto;
     TFileFetcher FFetcher;
-    // Rows of tblElenco by case-folded name; built again when the list changed under the run
-    // (the grid sorts it when a title is clicked).
-    QHash<QString, int> FListRows;
     TDateTime tStart;
     int contafile = 0; // files installed
     int contadll = 0;  // of these, the dictionary libraries

@@ -1,8 +1,11 @@
-// The parts of the update workflow, each driven alone: the list reader, the file fetcher and
-// the staged install. The backup copies and the run are driven in UpdateWorkflowTest.
+// The parts of the update workflow, each driven alone: the list reader, the file fetcher, the
+// staged install and the run's rows. The backup copies and the run are driven in
+// UpdateWorkflowTest.
 #include "update/FileFetcher.h"
 #include "update/ListReader.h"
+#include "update/RunRows.h"
 #include "update/StagedInstall.h"
+#include "update/UpdateRow.h"
 #include "update/WorkflowFixture.h"
 
 #include "platform/FileTimes.h"
@@ -185,4 +188,53 @@ TEST_F(StagedInstallTest, ACopyThatFailsNamesServerDir)
     EXPECT_EQ(Screen.Shown, QStringList{QStringLiteral("Errore durante la copia dell'aggiornamento "
                                                        "su \"") +
                                         notAFolder + QLatin1Char('"')});
+}
+
+class RunRowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        List.SetFieldDefs(UpdateRowFieldDefs());
+        for (const char* name : {"b.dll", "A.dll", "c.dll", "a.DLL"}) {
+            List.Append();
+            List.SetValue(UpdateRow::NomeFile, QString::fromLatin1(name));
+            List.SetValue(UpdateRow::Stato, UpdateState::Nuovo);
+            List.SetValue(UpdateRow::DataNew, February);
+            List.Post();
+        }
+    }
+    QString ListNameAtCurrent() const { return List.Text(UpdateRow::NomeFile); }
+
+    TTraceCapture Trace;
+    TMemTable List;
+    TRunRows Rows{List};
+};
+
+TEST_F(RunRowsTest, FollowsTheListByNameAsLocateDoesEvenAfterTheListIsSorted)
+{
+    Rows.TakeAll();
+    ASSERT_TRUE(Rows.FollowInList(QStringLiteral("c.DLL")));
+    EXPECT_EQ(List.RecNo(), 2);
+    // Without regard to case, and the first of equal names.
+    ASSERT_TRUE(Rows.FollowInList(QStringLiteral("a.dll")));
+    EXPECT_EQ(ListNameAtCurrent(), QStringLiteral("A.dll"));
+    // The grid sorts the list under the run.
+    List.SortOnFields(UpdateRow::NomeFile, true);
+    ASSERT_TRUE(Rows.FollowInList(QStringLiteral("b.dll")));
+    EXPECT_EQ(ListNameAtCurrent(), QStringLiteral("b.dll"));
+    EXPECT_FALSE(Rows.FollowInList(QStringLiteral("d.dll")));
+}
+
+TEST_F(RunRowsTest, MarksTheCurrentRowDoneInTheCopyAndInTheList)
+{
+    Rows.TakeAll();
+    Rows.Next(); // A.dll
+    ASSERT_TRUE(Rows.IsCurrentToFetch());
+    Rows.MarkCurrentDone();
+    EXPECT_FALSE(Rows.IsCurrentToFetch());
+    EXPECT_TRUE(Trace.Contains(QStringLiteral("  già fatto, salto.")));
+    ASSERT_TRUE(List.Locate(UpdateRow::NomeFile, QStringLiteral("A.dll")));
+    EXPECT_EQ(List.Text(UpdateRow::Stato), QStringLiteral("Nuovo, fatto"));
+    EXPECT_EQ(List.Number(UpdateRow::DataOld), February);
 }
