@@ -1,6 +1,7 @@
 #include "net/HttpClient.h"
 
 #include "net/DownloadOptions.h"
+#include "net/DownloadProgress.h"
 
 #include <QIODevice>
 
@@ -170,9 +171,10 @@ int OnConnected(void* user, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int OnProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<TTransfer*>(user);
+    ReportDownloadProgress(qint64(received), qint64(total));
     if (transfer->Receiving && TClock::now() - transfer->LastActivity > transfer->ReceiveTimeout) {
         transfer->Stalled = true;
         return 1;
