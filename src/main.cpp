@@ -5,24 +5,8 @@
 #include "window/FormCovastroPalvorex.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 #include <clocale>
-
-namespace {
-
-// The build tree keeps the compiled catalogues beside the program; an installed program
-// (<prefix>/lib/covastro/covastro) finds them under its own prefix, wherever that is.
-QString LocaleFolder()
-{
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    const QString beside = programFolder + QStringLiteral("/locale");
-    if (QFileInfo(beside).isDir())
-        return beside;
-    return QFileInfo(programFolder + QStringLiteral("/../../share/locale")).absoluteFilePath();
-}
-
-} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -32,7 +16,7 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Palvorex"));
     QApplication::setApplicationDisplayName(QStringLiteral("Covastro Palvorex"));
     QApplication::setDesktopFileName(QStringLiteral("covastro"));
-    InitTranslations(LocaleFolder());
+    InitTranslations(ProgramLocaleFolder());
     InstallQtStandardTexts();
     InstallGuiHooks();
 

@@ -1,5 +1,8 @@
 #include "base/Translate.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -40,4 +43,13 @@ QString TranslateText(const char* key)
             text.truncate(bar);
     }
     return text;
+}
+
+QString ProgramLocaleFolder()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString beside = programFolder + QStringLiteral("/locale");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QFileInfo(programFolder + QStringLiteral("/../../share/locale")).absoluteFilePath();
 }

@@ -156,18 +156,27 @@ TLogFile::~TLogFile() = default;
 
 QString TLogFile::ComposeLogFileName()
 {
+    return ComposeLogFileName(ProgramFileName(false));
+}
+
+QString TLogFile::ComposeLogFileName(const QString& program)
+{
     const QString user = TKvrFile::PulisciNomeFile(GetLoginName(), false, QString());
-    return ProgramFileName(false) + QLatin1Char('_') +
-           FormatDateTime(QStringLiteral("yyyymm"), Now()) + QLatin1Char('_') + user +
-           QStringLiteral(".log");
+    return program + QLatin1Char('_') + FormatDateTime(QStringLiteral("yyyymm"), Now()) +
+           QLatin1Char('_') + user + QStringLiteral(".log");
 }
 
 QString TLogFile::ComposeLogFilePath()
 {
+    return ComposeLogFilePath(ProgramFileName(false));
+}
+
+QString TLogFile::ComposeLogFilePath(const QString& program)
+{
     const QString base = GetServerDir(true);
     if (base.isEmpty())
-        return GetProgramFolder() + ComposeLogFileName();
-    return base + SubFolderOf(TCartellaArchivio::caLog) + ComposeLogFileName();
+        return GetProgramFolder() + ComposeLogFileName(program);
+    return base + SubFolderOf(TCartellaArchivio::caLog) + ComposeLogFileName(program);
 }
 
 QString TLogFile::CartellaDiRipiego(TCartellaArchivio cartella)

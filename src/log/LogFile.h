@@ -66,8 +66,11 @@ public:
 
     // "<program>_yyyymm_<user>.log" for the month of now.
     static QString ComposeLogFileName();
+    // The same for another program of the family, whose monthly log this process shares.
+    static QString ComposeLogFileName(const QString& program);
     // The folder beside ServerDir (or the program's folder) and the fallback folder.
     static QString ComposeLogFilePath();
+    static QString ComposeLogFilePath(const QString& program);
     static QString CartellaDiRipiego(TCartellaArchivio cartella);
 
 private:

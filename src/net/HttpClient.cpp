@@ -5,6 +5,7 @@
 #include "base/TextUtils.h"
 #include "base/Translate.h"
 #include "net/DownloadOptions.h"
+#include "net/DownloadProgress.h"
 
 #include <QIODevice>
 
@@ -176,9 +177,10 @@ int OnConnected(void* user, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int OnProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<TTransfer*>(user);
+    ReportDownloadProgress(qint64(received), qint64(total));
     // The transfer blocks the window's thread: its close action must still get through.
     ProcessMessagesThrottled(OneSecond);
     if (transfer->Stop && transfer->Stop()) {

@@ -6,6 +6,7 @@
 #include "config/ConfigParameters.h"
 #include "files/KvrDirectory.h"
 #include "remote/ElencoFileDisponibili.h"
+#include "remote/RCloneScript.h"
 #include "remote/SincronizzaDirRClone.h"
 
 #include <QStringList>
@@ -24,7 +25,7 @@ void Pump(const TRemoteActionView& view)
         view.ProcessMessages();
 }
 
-void SyncQuietly(const QString& serverDir, const QString& remoteServerDir,
+bool SyncQuietly(const QString& serverDir, const QString& remoteServerDir,
                  const QString& parameters)
 {
     int result = 0;
@@ -34,7 +35,9 @@ void SyncQuietly(const QString& serverDir, const QString& remoteServerDir,
                                QString(), false, result, &messages);
     } catch (...) {
         // the action reports the same line whatever happened
+        return false;
     }
+    return result == SincroOk;
 }
 
 } // namespace
@@ -52,28 +55,31 @@ QString SyncRemoteServerDirHint()
              "ServerDir.");
 }
 
-void actElencoFileExecute(QString& serverDir, const TRemoteActionView& view)
+bool actElencoFileExecute(QString& serverDir, const TRemoteActionView& view)
 {
     const TBusyCursorScope busy;
     Pump(view);
     Show(view, _("Aggiornamento elenco file (") + serverDir + _(") in corso..."));
     Pump(view);
     serverDir = GetServerDir(false);
-    if (AggiornaElencoFileDisponibili(serverDir))
-        Show(view, _("Creato file \"") + serverDir + ElencoFileName + QLatin1Char('"'));
+    if (!AggiornaElencoFileDisponibili(serverDir))
+        return false;
+    Show(view, _("Creato file \"") + serverDir + ElencoFileName + QLatin1Char('"'));
+    return true;
 }
 
-void actSyncRemoteServerDirExecute(const QString& serverDir, const QString& remoteServerDir,
+bool actSyncRemoteServerDirExecute(const QString& serverDir, const QString& remoteServerDir,
                                    const TRemoteActionView& view)
 {
     if (remoteServerDir.isEmpty() || !TKvrDirectory::Exists(serverDir))
-        return;
+        return false;
     const TBusyCursorScope busy;
     Pump(view);
     const QString parameters = DecryptConfigValue(
         GetParameterConfiguration(QStringLiteral("RemoteServerDir_Parameters"), QString()));
     if (parameters.isEmpty())
-        return;
-    SyncQuietly(serverDir, remoteServerDir, parameters);
+        return false;
+    const bool synced = SyncQuietly(serverDir, remoteServerDir, parameters);
     Show(view, _("Sync eseguito su ") + remoteServerDir);
+    return synced;
 }

@@ -21,8 +21,10 @@ QString ElencoFileHint();
 QString SyncRemoteServerDirHint();
 
 // "Elenco file": rebuilds ElencoFileDisponibili.txt of ServerDir, resolved again into serverDir.
-void actElencoFileExecute(QString& serverDir, const TRemoteActionView& view);
+// True when the list was written.
+bool actElencoFileExecute(QString& serverDir, const TRemoteActionView& view);
 
-// "Sync": makes remoteServerDir identical to serverDir through rclone.
-void actSyncRemoteServerDirExecute(const QString& serverDir, const QString& remoteServerDir,
+// "Sync": makes remoteServerDir identical to serverDir through rclone. True when rclone
+// succeeded; false also when there is nothing to sync (no remote folder, no parameters).
+bool actSyncRemoteServerDirExecute(const QString& serverDir, const QString& remoteServerDir,
                                    const TRemoteActionView& view);

@@ -72,6 +72,8 @@ bool TFileFetcher::FetchCompressed(const TRowToFetch& row, const QString& compre
         details.MaxBytes = expected->CompressedSize;
     DownloadFile(url, compressed, status, message, false, details);
     DebugTrace(QStringLiteral("... scaricato \"") + compressed + QStringLiteral("\" ") + message);
+    if (status != 0)
+        FFailure = TUpdateFailure::Network;
     if (expected)
         return CheckCompressedSize(row.Name, compressed, status, message, details, *expected);
     // A failed download used to show nothing when it left no file behind: say why here.
@@ -209,6 +211,7 @@ bool TFileFetcher::CheckSignedContent(const QString& relative, const QString& ou
 std::optional<TStagedFile> TFileFetcher::Fetch(const TRowToFetch& row)
 {
     // The list refuses such names already; a row must never write outside the staging folders.
+    FFailure = TUpdateFailure::ListRefused;
     if (!IsSafeManifestName(row.Name)) {
         FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" dell'elenco è stato rifiutato: il suo "
                                         "nome porta fuori dalla cartella del programma."),
@@ -219,6 +222,7 @@ std::optional<TStagedFile> TFileFetcher::Fetch(const TRowToFetch& row)
     const TSignedFile* expected = SignedFileOf(row.Name, ok);
     if (!ok)
         return std::nullopt;
+    FFailure = TUpdateFailure::None;
     const TStagedFile staged{CompressedStagedPath(FStaging, row.Name),
                              DecompressedStagedPath(FStaging, row.Name)};
     TGunzipResult unpacked;
@@ -226,8 +230,11 @@ std::optional<TStagedFile> TFileFetcher::Fetch(const TRowToFetch& row)
          Decompress(staged.Compressed, row.Name, staged.Output, expected, unpacked) &&
          CheckDigest(row, staged.Output, unpacked.Md5Hex) &&
          (!expected || CheckSignedContent(row.Name, staged.Output, unpacked, *expected));
-    if (!ok)
+    if (!ok) {
+        if (FFailure == TUpdateFailure::None)
+            FFailure = TUpdateFailure::Install;
         return std::nullopt;
+    }
     // A row without a published time keeps the file's own time rather than a date of 1899,
     // which would make every later read ask for the file again.
     if (IsValidDateTime(row.DataNew))

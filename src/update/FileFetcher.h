@@ -5,6 +5,7 @@
 #include "base/DateTime.h"
 #include "update/AcceptedList.h"
 #include "update/StagingFolders.h"
+#include "update/UpdateOutcome.h"
 #include "update/UpdateSettings.h"
 
 #include <functional>
@@ -41,6 +42,8 @@ public:
 
     // The staged file, checked; empty on any failure, which is told and logged.
     std::optional<TStagedFile> Fetch(const TRowToFetch& row);
+    // Why the last Fetch failed.
+    TUpdateFailure Failure() const { return FFailure; }
 
 private:
     // The signed description of the row's file; nullptr for an unsigned list (ok stays) or a
@@ -68,4 +71,5 @@ private:
     TUpdateLimits FLimits;
     std::function<bool()> FStopRequested;
     IUpdateScreen& FScreen;
+    TUpdateFailure FFailure = TUpdateFailure::None;
 };

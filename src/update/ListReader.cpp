@@ -65,7 +65,7 @@ bool TListReader::DownloadManifest(const QString& path, qint64& size, TListSigna
     details.MaxBytes = signature.Required() ? signature.ManifestSizeLimit() : FMaxManifestBytes;
     DownloadFile(url, path, status, message, false, details);
     if (details.TooLong)
-        return RefuseTooLong(signature);
+        return Passed(RefuseTooLong(signature), TUpdateFailure::ListRefused);
     if (status != 0) {
         FScreen.Show(message);
         FScreen.Log(message);
@@ -142,6 +142,8 @@ bool TListReader::CheckManifestHeader(const QStringList& lines)
 void TListReader::CompareWithInstalled(const QStringList& lines, TMemTable& rows)
 {
     const TComparisonResult result = ConfrontaElenco(lines, FServerDir, rows);
+    FToInstall = result.DaAggiornare;
+    FRefusedNames = result.RefusedNames;
     for (const QString& name : result.RefusedNames) {
         FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" dell'elenco è stato rifiutato: il suo "
                                         "nome porta fuori dalla cartella del programma."),
@@ -149,6 +151,13 @@ void TListReader::CompareWithInstalled(const QStringList& lines, TMemTable& rows
     }
     FScreen.Show(result.TotalsLine);
     FScreen.Log(result.TotalsLine);
+}
+
+bool TListReader::Passed(bool passed, TUpdateFailure failure)
+{
+    if (!passed && FFailure == TUpdateFailure::None)
+        FFailure = failure;
+    return passed;
 }
 
 std::optional<TAcceptedList> TListReader::Read(const QString& trustedKeys, TMemTable& rows)
@@ -159,13 +168,19 @@ std::optional<TAcceptedList> TListReader::Read(const QString& trustedKeys, TMemT
     qint64 size = 0;
     bool viaPlainHttp = false;
     QStringList lines;
-    const bool ok = RemovePreviousManifest(manifest) && RemovePreviousManifest(signaturePath) &&
-                    CheckServerDirAccessible() && signature.LoadTrustedKeys(trustedKeys) &&
-                    signature.DownloadSignature(signaturePath) &&
-                    DownloadManifest(manifest, size, signature, viaPlainHttp) &&
-                    CheckManifestNotEmpty(size) && signature.CheckSignedManifest(manifest) &&
-                    ReadManifest(manifest, lines) && CheckManifestHeader(lines) &&
-                    signature.AcceptSignedList(lines, viaPlainHttp);
+    using enum TUpdateFailure;
+    FFailure = None;
+    const bool ok =
+        Passed(RemovePreviousManifest(manifest) && RemovePreviousManifest(signaturePath),
+               Install) &&
+        Passed(CheckServerDirAccessible() && signature.LoadTrustedKeys(trustedKeys),
+               Configuration) &&
+        Passed(signature.DownloadSignature(signaturePath), ListRefused) &&
+        Passed(DownloadManifest(manifest, size, signature, viaPlainHttp), Network) &&
+        Passed(CheckManifestNotEmpty(size) && signature.CheckSignedManifest(manifest) &&
+                   ReadManifest(manifest, lines) && CheckManifestHeader(lines) &&
+                   signature.AcceptSignedList(lines, viaPlainHttp),
+               ListRefused);
     if (!ok)
         return std::nullopt;
     CompareWithInstalled(lines, rows);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "update/AcceptedList.h"
+#include "update/UpdateOutcome.h"
 #include "update/UpdateSettings.h"
 
 #include <QStringList>
@@ -23,6 +24,10 @@ public:
     // Fills rows with one update row per published file and answers what the list vouches
     // for; on any failure (told and logged) rows keep what they held and the answer is empty.
     std::optional<TAcceptedList> Read(const QString& trustedKeys, TMemTable& rows);
+    // After Read: why it failed, and what the comparison found when it did not.
+    TUpdateFailure Failure() const { return FFailure; }
+    int ToInstall() const { return FToInstall; }
+    const QStringList& RefusedNames() const { return FRefusedNames; }
 
 private:
     QString ManifestLocalPath() const;
@@ -35,10 +40,15 @@ private:
     bool ReadManifest(const QString& path, QStringList& lines);
     bool CheckManifestHeader(const QStringList& lines);
     void CompareWithInstalled(const QStringList& lines, TMemTable& rows);
+    // passed, noting failure as the reason when it is false and no step gave another.
+    bool Passed(bool passed, TUpdateFailure failure);
 
     TUpdateSource FSource;
     QString FServerDir;
     QString FStagingFolder;
     qint64 FMaxManifestBytes;
     IUpdateScreen& FScreen;
+    TUpdateFailure FFailure = TUpdateFailure::None;
+    int FToInstall = 0;
+    QStringList FRefusedNames;
 };

@@ -56,6 +56,7 @@ void TUpdateRun::CountInstalled(const QString& relative)
 {
     DebugTrace(QStringLiteral("  fatto."));
     ++contafile;
+    FFetchedNames << relative;
     if (IsDictionaryLibrary(relative))
         ++contadll;
 }
@@ -72,7 +73,7 @@ void TUpdateRun::ScaricaUnFile(bool& ok)
     if (!FRows.IsCurrentToFetch())
         return;
     const std::optional<TStagedFile> staged = FFetcher.Fetch(row);
-    ok = staged.has_value();
+    ok = staged.has_value() || Failed(FFetcher.Failure());
     if (!ok)
         return;
     FRows.MarkCurrentDone();
@@ -95,7 +96,7 @@ void TUpdateRun::FetchRows(bool& ok)
         ScaricaUnFile(ok);
         FRows.Next();
         if (StopRequested())
-            ok = false;
+            ok = Failed(TUpdateFailure::Stopped);
     }
     FScreen.ShowProgress(0, 0, QString());
 }
@@ -110,23 +111,32 @@ void TUpdateRun::ShowSummary()
                        TempoImpiegato(QStringLiteral(N_("Tempo impiegato: ")), tStart));
 }
 
+bool TUpdateRun::Failed(TUpdateFailure failure)
+{
+    if (FFailure == TUpdateFailure::None)
+        FFailure = failure;
+    return false;
+}
+
 bool TUpdateRun::Execute()
 {
-    bool ok = PrepareStagingFolders();
+    using enum TUpdateFailure;
+    bool ok = PrepareStagingFolders() || Failed(Install);
     if (ok) {
         FetchRows(ok);
-        ok = ok && !StopRequested();
+        ok = ok && (!StopRequested() || Failed(Stopped));
     }
     TStagedInstall install(FContext.Staging, FContext.ServerDir, FScreen);
-    ok = ok && install.InstallStagedFiles() && !StopRequested();
+    FInstalled = ok && (install.InstallStagedFiles() || Failed(Install));
+    ok = FInstalled && (!StopRequested() || Failed(Stopped));
     TPostInstallPrograms programs(FScreen);
     if (ok && contadll > 0) {
         programs.StartMaintenanceTool(FContext.ServerDir);
-        ok = !StopRequested();
+        ok = !StopRequested() || Failed(Stopped);
     }
     if (ok && contafile > 0) {
         programs.StartSiteScripts();
-        ok = !StopRequested();
+        ok = !StopRequested() || Failed(Stopped);
     }
     if (!ok) {
         // A run ends with its summary or with a word on why not; a failure has said its own.
@@ -138,4 +148,16 @@ bool TUpdateRun::Execute()
     install.TraceInstalledFiles();
     ShowSummary();
     return true;
+}
+
+TRunOutcome TUpdateRun::Outcome() const
+{
+    TRunOutcome outcome;
+    outcome.Completed = FFailure == TUpdateFailure::None && FInstalled;
+    outcome.Failure = FFailure;
+    if (FInstalled) {
+        outcome.InstalledFiles = FFetchedNames;
+        outcome.DictionaryLibraries = contadll;
+    }
+    return outcome;
 }

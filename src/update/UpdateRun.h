@@ -9,6 +9,7 @@
 #include "update/FileFetcher.h"
 #include "update/RunRows.h"
 #include "update/StagingFolders.h"
+#include "update/UpdateOutcome.h"
 #include "update/UpdateSettings.h"
 
 class IUpdateScreen;
@@ -39,6 +40,8 @@ public:
 
     // From the staging folders to the summary; false when the run ended before the summary.
     bool Execute();
+    // After Execute: how far it came, what it installed, why it ended early.
+    TRunOutcome Outcome() const;
 
 private:
     bool PrepareStagingFolders();
@@ -47,6 +50,7 @@ private:
     void CountInstalled(const QString& relative);
     bool StopRequested() const;
     void ShowSummary();
+    bool Failed(TUpdateFailure failure);
 
     TRunContext FContext;
     TModoEsecuzione modoEsecuzione;
@@ -57,4 +61,7 @@ private:
     TDateTime tStart;
     int contafile = 0; // files installed
     int contadll = 0;  // of these, the dictionary libraries
+    QStringList FFetchedNames;
+    bool FInstalled = false; // the staged files are in ServerDir
+    TUpdateFailure FFailure = TUpdateFailure::None;
 };

@@ -14,13 +14,14 @@ TUpdateWorkflow::TUpdateWorkflow(TMemTable& rows, IUpdateScreen& screen)
 {
 }
 
-void TUpdateWorkflow::EseguiCopiaRiserva()
+TBackupCopies::TOutcome TUpdateWorkflow::EseguiCopiaRiserva()
 {
     FScreen.ProcessMessages();
     FServerDir = GetServerDir(false);
     const TBackupCopies::TOutcome outcome = TBackupCopies(FServerDir, FScreen).EseguiCopiaRiserva();
     if (outcome != TBackupCopies::TOutcome::Stopped)
         FScreen.AbilitaAzioni(outcome == TBackupCopies::TOutcome::Copied);
+    return outcome;
 }
 
 bool TUpdateWorkflow::ControllaCopiaRiserva()
@@ -36,7 +37,7 @@ void TUpdateWorkflow::ShowSortedList()
     FScreen.ProcessMessages();
 }
 
-void TUpdateWorkflow::LeggiSito()
+TReadOutcome TUpdateWorkflow::LeggiSito()
 {
     FScreen.AbilitaAzioni(false);
     FScreen.ShowGrid(false);
@@ -54,6 +55,7 @@ void TUpdateWorkflow::LeggiSito()
     const bool runAvailable = accepted && ControllaCopiaRiserva();
     FScreen.AbilitaAzioni(runAvailable);
     FScreen.EnableReadAction();
+    return {accepted.has_value(), reader.Failure(), reader.ToInstall(), reader.RefusedNames()};
 }
 
 bool TUpdateWorkflow::CheckServerDirWritable()
@@ -65,7 +67,7 @@ bool TUpdateWorkflow::CheckServerDirWritable()
     return false;
 }
 
-void TUpdateWorkflow::EseguiAggiornamento(TModoEsecuzione modoEsecuzione)
+TRunOutcome TUpdateWorkflow::EseguiAggiornamento(TModoEsecuzione modoEsecuzione)
 {
     FScreen.ProcessMessages();
     FFermaTutto = false;
@@ -74,7 +76,15 @@ void TUpdateWorkflow::EseguiAggiornamento(TModoEsecuzione modoEsecuzione)
     FServerDir = GetServerDir(false);
     TUpdateRun run({FSource, FServerDir, FStaging, FAccepted, ConfiguredUpdateLimits()},
                    modoEsecuzione, FRows, FScreen, FFermaTutto);
-    if (CheckServerDirWritable() && ControllaCopiaRiserva())
+    TRunOutcome outcome;
+    if (!CheckServerDirWritable())
+        outcome.Failure = TUpdateFailure::Configuration;
+    else if (!ControllaCopiaRiserva())
+        outcome.Failure = TUpdateFailure::Backup;
+    else {
         run.Execute();
+        outcome = run.Outcome();
+    }
     FScreen.AbilitaAzioni(true);
+    return outcome;
 }

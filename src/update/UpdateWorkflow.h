@@ -3,7 +3,9 @@
 #pragma once
 
 #include "update/AcceptedList.h"
+#include "update/BackupCopies.h"
 #include "update/StagingFolders.h"
+#include "update/UpdateOutcome.h"
 #include "update/UpdateRun.h"
 #include "update/UpdateSettings.h"
 
@@ -22,13 +24,13 @@ public:
     const TStagingFolders& StagingFolders() const { return FStaging; }
 
     // The backup action: rotates the copies beside ServerDir and copies it into ".old-1".
-    void EseguiCopiaRiserva();
+    TBackupCopies::TOutcome EseguiCopiaRiserva();
     // True when ServerDir's newest backup copy was made today.
     bool ControllaCopiaRiserva();
     // The read action (F5): fetches, checks and compares the published list.
-    void LeggiSito();
+    TReadOutcome LeggiSito();
     // The run (F7, or the selected row): fetches every row to install, then installs them.
-    void EseguiAggiornamento(TModoEsecuzione modoEsecuzione);
+    TRunOutcome EseguiAggiornamento(TModoEsecuzione modoEsecuzione);
 
     // The close action: a run stops at its next test.
     void FermaTutto() { FFermaTutto = true; }
