@@ -149,7 +149,8 @@ TEST_F(BackupTest, CheckNeedsACopyMadeToday)
         EXPECT_TRUE(Workflow.ControllaCopiaRiserva()) << zone;
         Clock.Set(Date() + 1.5); // the next day
         EXPECT_FALSE(Workflow.ControllaCopiaRiserva()) << zone;
-        EXPECT_TRUE(Screen.Shown.last().contains(QStringLiteral(") è obsoleta. Effettuare la copia")))
+        EXPECT_TRUE(
+            Screen.Shown.last().contains(QStringLiteral(") è obsoleta. Effettuare la copia")))
             << zone;
         EXPECT_EQ(Screen.Logged.last(), Screen.Shown.last());
     }
