@@ -124,11 +124,16 @@ QString DecryptConfigValue(const QString& value)
 
 QString EncryptConfigValue(const QString& plain)
 {
-    if (!CanCarry(plain))
-        return {};
     const int padding = static_cast<int>(QRandomGenerator::system()->bounded(MaxPaddingLength + 1));
-    const QString framed =
-        RandomPrintable(FillerLength) + plain + Separator + RandomPrintable(padding);
+    return EncryptConfigValueWith(plain, RandomPrintable(FillerLength), RandomPrintable(padding));
+}
+
+QString EncryptConfigValueWith(const QString& plain, const QString& filler, const QString& tail)
+{
+    if (!CanCarry(plain) || !CanCarry(filler) || !CanCarry(tail) || filler.size() != FillerLength ||
+        tail.size() > MaxPaddingLength)
+        return {};
+    const QString framed = filler + plain + Separator + tail;
     const QByteArray enciphered = StreamCipher(EncodeAnsi(framed), false);
     return Prefix + ToKeyedHex(enciphered.toBase64());
 }

@@ -71,6 +71,47 @@ TEST(ConfigCipherTest, BuiltInKeyReadsValuesMadeByTheDefinition)
     EXPECT_EQ(DecryptConfigValue(Encipher("xyodd\t") + QLatin1Char('F')), QStringLiteral("odd"));
 }
 
+// Worked out apart from this program, from the definition (Windows-1252 bytes, the running key
+// from 61, times 47 plus 8123, Base64, then each character's code exclusive-or "#" or "7" in
+// upper-case hex): a change of key, code page or framing changes these texts.
+TEST(ConfigCipherTest, KnownAnswersInBothDirections)
+{
+    const struct
+    {
+        QString Plain, Filler, Tail, Enciphered;
+    } cases[] = {
+        {QStringLiteral("Segreto"), QStringLiteral("xy"), QStringLiteral("pad"),
+         QStringLiteral("CRIPT2:46734F726600745B537B4754527C6B655A761E0A")},
+        {QStringLiteral("perché €"), QStringLiteral("Q!"), QString(),
+         QStringLiteral("CRIPT2:76654A4054666D5D6A6161476D6F400A")},
+        {QString(), QStringLiteral("~~"), QStringLiteral("123456"),
+         QStringLiteral("CRIPT2:455D5B746A6F6464115E6D46")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncryptConfigValueWith(c.Plain, c.Filler, c.Tail), c.Enciphered)
+            << c.Plain.toStdString();
+        EXPECT_EQ(DecryptConfigValue(c.Enciphered), c.Plain) << c.Enciphered.toStdString();
+    }
+}
+
+TEST(ConfigCipherTest, GivenPartsMustHaveTheShapeOfTheRandomOnes)
+{
+    const struct
+    {
+        QString Filler, Tail;
+        const char* Why;
+    } cases[] = {
+        {QStringLiteral("x"), QString(), "filler of one character"},
+        {QStringLiteral("xyz"), QString(), "filler of three characters"},
+        {QStringLiteral("xy"), QStringLiteral("1234567"), "tail of seven characters"},
+        {QStringLiteral("xy"), QStringLiteral("a\tb"), "tab in the tail"},
+        {QStringLiteral("x\n"), QString(), "line end in the filler"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EncryptConfigValueWith(QStringLiteral("segreto"), c.Filler, c.Tail), QString())
+            << c.Why;
+}
+
 TEST(ConfigCipherTest, BadValuesGiveEmptyTextAndATrace)
 {
     const QString good = Encipher("xygood\t");
@@ -91,18 +132,12 @@ TEST(ConfigCipherTest, BadValuesGiveEmptyTextAndATrace)
     }
 }
 
+// The test program depends on the tool's target, so the tool is always built first.
 class EncipherToolTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!QFileInfo(ToolPath()).isExecutable())
-            GTEST_SKIP() << "build the covastro-encipher target first";
-    }
-    static QString ToolPath()
-    {
-        return QStringLiteral(COVASTRO_BINARY_DIR "/tools/encipher/covastro-encipher");
-    }
+    void SetUp() override { ASSERT_TRUE(QFileInfo(ToolPath()).isExecutable()); }
+    static QString ToolPath() { return QStringLiteral(COVASTRO_ENCIPHER_TOOL); }
     // Exit code, standard output and standard error of one run.
     static std::tuple<int, QString, QString> Run(const QByteArray& input)
     {

@@ -153,6 +153,8 @@ TEST_F(FindFileTree, AFileRemovedAfterListingHasNoDate)
 
 TEST_F(FindFileTree, UnreadableFolderIsSkipped)
 {
+    if (const QString why = WhyNoUnprivilegedUser(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const QString locked = Folder.FilePath(QStringLiteral("sub/deeper"));
     OpenPathToEveryone(Folder.FilePath(QStringLiteral("sub")));
     QFile::setPermissions(locked,

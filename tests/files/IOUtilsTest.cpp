@@ -71,6 +71,8 @@ TEST(IOUtils, SetFileDateTimeNeedsAnExistingFileItMayWrite)
     EXPECT_FALSE(SetFileDateTime(folder.Path(), when));
     EXPECT_FALSE(SetFileDateTime(QString(), when));
     const QString locked = folder.WriteFile(QStringLiteral("ro.txt"), "x");
+    if (const QString why = WhyNoUnprivilegedUser(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     const TDateTime before = TKvrFile::GetFileDateTime(locked);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ReadOther);
     OpenPathToEveryone(folder.Path());

@@ -141,8 +141,8 @@ TEST(KvrDirectory, IsWritableOfAFolderOfAnotherUserIsFalse)
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                       QFileDevice::ExeOther);
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a child as another user";
+    if (const QString why = WhyNoUnprivilegedUser(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     // The child sees the folder (2) but may not write in it (1).
     const std::optional<int> answers = RunAsUnprivilegedUser([&] {
         return (TKvrDirectory::Exists(target) ? 2 : 0) |

@@ -287,6 +287,8 @@ TEST(KvrFile, RenameFileNeverReplacesAndMovesFolders)
 
 TEST(KvrFile, FileWithoutPermissionsCanStillBeSizedAndDated)
 {
+    if (const QString why = WhyNoUnprivilegedUser(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     TTestFolder folder;
     const QString path = folder.WriteFile(QStringLiteral("secret.dat"), "123");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -75,6 +75,22 @@ protected:
         return GetLocalDataFolder(TSpecialFolder::CommonDocuments, true, false) +
                QStringLiteral("Archivio/Log/");
     }
+    // With a ServerDir whose log folder cannot be written, a line goes to the fallback folder.
+    void ExpectLineInTheFallback(const QString& serverDir)
+    {
+        ResetParameterCacheForTesting();
+        UseServerDir(serverDir);
+        QFile::remove(FallbackFolder() + LogName("202403"));
+        TTraceCapture trace;
+        TLogFile log(true);
+        log.SetOpzioni(0);
+        log.Log(QStringLiteral("altrove"));
+        EXPECT_EQ(ReadAll(FallbackFolder() + LogName("202403")), QByteArray("altrove\r\n"));
+        EXPECT_TRUE(trace.Contains(QStringLiteral("non è scrivibile.")));
+        EXPECT_TRUE(trace.Contains(
+            QStringLiteral("AccodaAlFileLog, non c'è accesso al path richiesto, salvo in locale ") +
+            FallbackFolder()));
+    }
 };
 
 } // namespace
@@ -233,41 +249,16 @@ TEST_F(LogFileTest, FileOfTwentyMebibytesIsAppendedToAndOneByteMoreIsMovedAside)
 
 TEST_F(LogFileTest, UnwritableLogFolderSendsTheLineToTheFallbackWithoutYear)
 {
+    Folder.WriteFile(QStringLiteral("blocked/Prog/Archivio"), "a file where the folder should be");
+    ExpectLineInTheFallback(MakeFolder(QStringLiteral("blocked/Prog/Bin")));
+}
+
+TEST_F(LogFileTest, ReadOnlyFileSystemSendsTheLineToTheFallbackWithoutYear)
+{
     TScopedMount readOnly(QStringLiteral("ro,size=64k"));
-    const struct
-    {
-        const char* Name;
-        std::function<QString()> ServerDir;
-    } cases[] = {
-        {"a file where the folder should be",
-         [this] {
-             Folder.WriteFile(QStringLiteral("blocked/Prog/Archivio"), "not a folder");
-             return MakeFolder(QStringLiteral("blocked/Prog/Bin"));
-         }},
-        {"a read-only file system",
-         [&readOnly] {
-             return readOnly.Mounted() ? readOnly.Path() + QStringLiteral("/Prog/Bin/") : QString();
-         }},
-    };
-    for (const auto& c : cases) {
-        const QString serverDir = c.ServerDir();
-        if (serverDir.isEmpty())
-            continue; // no right to mount here
-        ResetParameterCacheForTesting();
-        UseServerDir(serverDir);
-        QFile::remove(FallbackFolder() + LogName("202403"));
-        TTraceCapture trace;
-        TLogFile log(true);
-        log.SetOpzioni(0);
-        log.Log(QStringLiteral("altrove"));
-        EXPECT_EQ(ReadAll(FallbackFolder() + LogName("202403")), QByteArray("altrove\r\n"))
-            << c.Name;
-        EXPECT_TRUE(trace.Contains(QStringLiteral("non è scrivibile."))) << c.Name;
-        EXPECT_TRUE(trace.Contains(
-            QStringLiteral("AccodaAlFileLog, non c'è accesso al path richiesto, salvo in locale ") +
-            FallbackFolder()))
-            << c.Name;
-    }
+    if (!readOnly.Mounted())
+        GTEST_SKIP() << "no right to mount a read-only tmpfs";
+    ExpectLineInTheFallback(readOnly.Path() + QStringLiteral("/Prog/Bin/"));
 }
 
 TEST_F(LogFileTest, LogFileHeldExclusivelyByAnotherSendsTheLineToTheFallback)

@@ -6,6 +6,7 @@
 #include "platform/ProcessStart.h"
 #include "platform/Session.h"
 
+#include "support/RestrictedAccess.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -95,10 +96,21 @@ TEST(ProcessStart, AnswersWithTheShellCodes)
         EXPECT_EQ(outcome.ShellResult, expected) << file.toStdString();
         EXPECT_EQ(outcome.ExitCode.has_value(), expected > 32);
     }
-    if (::geteuid() != 0) { // root may read any file
-        EXPECT_EQ(PlatformShellExecute({QStringLiteral("open"), notExecutable, {}, {}}),
-                  ShellErrorAccessDenied);
+    const auto denied = [&] {
+        return PlatformShellExecute({QStringLiteral("open"), notExecutable, {}, {}}) ==
+                       ShellErrorAccessDenied
+                   ? 1
+                   : 0;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_EQ(denied(), 1);
+        return;
     }
+    // Root may read any file: the refusal is asked of a child as another user.
+    OpenPathToEveryone(folder.Path());
+    const std::optional<int> deniedToOthers = RunAsUnprivilegedUser(denied);
+    ASSERT_TRUE(deniedToOthers.has_value());
+    EXPECT_EQ(*deniedToOthers, 1);
 }
 
 TEST(SessionQueries, TestsCanFixTheAnswers)

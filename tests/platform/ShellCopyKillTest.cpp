@@ -43,6 +43,16 @@ void WriteTree(const QString& root, const char* version)
     }
 }
 
+// Sizes differ between the versions, so a file of the new size is one the copy has put in place.
+bool AnyFileReplaced(const QString& root)
+{
+    for (int file = 0; file < FileCount; ++file) {
+        if (QFileInfo(root + QLatin1Char('/') + Name(file)).size() == Content("new", file).size())
+            return true;
+    }
+    return false;
+}
+
 QStringList VisibleFiles(const QString& root)
 {
     QStringList names;
@@ -88,7 +98,14 @@ TEST(ShellCopyKill, EveryFileIsOldOrNewAfterAKill)
         // Kill somewhere inside the copy, not while the child is still starting.
         while (!child.readAllStandardOutput().contains("copying") && child.waitForReadyRead(5000)) {
         }
-        QThread::usleep(random.bounded(0, 12000));
+        if (kill % 2 == 0) {
+            QThread::usleep(random.bounded(0, 12000));
+        } else {
+            // Right after the first file is in place, so that some kills surely land between
+            // two files whatever the speed of this machine; the wait ends with the child.
+            while (!AnyFileReplaced(target) && !child.waitForFinished(0)) {
+            }
+        }
         child.kill();
         ASSERT_TRUE(child.waitForFinished(10000));
 
@@ -107,4 +124,6 @@ TEST(ShellCopyKill, EveryFileIsOldOrNewAfterAKill)
         EXPECT_EQ(VisibleFiles(target).size(), FileCount) << "kill " << kill;
     }
     RecordProperty("KillsLandingMidCopy", mixed);
+    // Kills that all land before or after the copy would prove nothing about a torn tree.
+    EXPECT_GE(mixed, 1);
 }

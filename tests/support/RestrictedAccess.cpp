@@ -52,14 +52,25 @@ TReadOnlyFolder::~TReadOnlyFolder()
         ::chmod(target.constData(), 0755);
 }
 
+QString WhyNoUnprivilegedUser()
+{
+    if (::geteuid() == 0)
+        return {};
+    return QStringLiteral("needs root to run a child as the user nobody (uid %1 is not root; run "
+                          "the tests as root or with scripts/test)")
+        .arg(::geteuid());
+}
+
 std::optional<int> RunAsUnprivilegedUser(const std::function<int()>& body)
 {
+    if (!WhyNoUnprivilegedUser().isEmpty())
+        return std::nullopt;
     const pid_t child = ::fork();
     if (child < 0)
         return std::nullopt;
     if (child == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0 ||
+            ::getuid() != 65534)
             ::_exit(254);
         ::_exit(body() & 0xFF);
     }

@@ -26,9 +26,13 @@ private:
     QString FProblem;
 };
 
+// Empty when RunAsUnprivilegedUser can work here; otherwise why not, for the test to name when
+// it skips. Only root can become another user: run the suite as root (scripts/test does so
+// through sudo), because a child of the same user owns the files it is meant to be kept from.
+QString WhyNoUnprivilegedUser();
+
 // Runs body in a child process under the unprivileged user "nobody" (uid 65534) and answers
-// its result (0 to 255), or std::nullopt when the child could not be run. Without root the
-// body runs in a child under the current user, which permission bits already restrict.
+// its result (0 to 255), or std::nullopt when the child could not be run or become that user.
 std::optional<int> RunAsUnprivilegedUser(const std::function<int()>& body);
 
 // Gives every user access to path and its parents up to the temporary folder, so the child of

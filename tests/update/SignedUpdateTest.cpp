@@ -3,11 +3,13 @@
 #include "net/SignedPublication.h"
 #include "support/GzipBytes.h"
 #include "support/TestCertificates.h"
+#include "update/UpdateRow.h"
 #include "update/WorkflowFixture.h"
 
 #include "Publication.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 
@@ -86,10 +88,15 @@ enum class TArrange
     ManifestEditedAfterSigning,
     ManifestGrownAfterSigning,
     SerialBelowAccepted,
+    OlderThanAnAcceptedRead,
+    SerialFileNotANumber,
+    SerialFileUnreadable,
+    ListLineNotSigned,
     Expired,
     BodyLongerThanSigned,
     DecompressesPastSignedSize,
     ContentChanged,
+    RowNotSignedAtRun,
 };
 
 enum class TOutcome
@@ -105,6 +112,8 @@ struct TSignedCase
     TArrange Arrange;
     TOutcome Outcome;
     const char* Message; // shown and logged
+    // The serial the read records beside ServerDir when it accepts the list.
+    const char* RecordedSerial = nullptr;
 };
 
 void PrintTo(const TSignedCase& c, std::ostream* os)
@@ -173,6 +182,18 @@ protected:
         WriteAll(SignatureFile(),
                  SignedPublicationText(body, SignEd25519(Key.PrivateKeyPem, body)));
     }
+    // The vendor signs the same manifest again, leaving the file of that name out.
+    void ResignWithout(const QString& name)
+    {
+        TSignedPublication publication;
+        ASSERT_EQ(ParseSignedPublication(ReadAll(SignatureFile()), publication), QString());
+        const auto removed = publication.Files.removeIf(
+            [&](const std::pair<QString, TSignedFile>& file) { return file.first == name; });
+        ASSERT_EQ(removed, 1);
+        const QByteArray body = SignedPublicationBody(publication);
+        WriteAll(SignatureFile(),
+                 SignedPublicationText(body, SignEd25519(Key.PrivateKeyPem, body)));
+    }
     void FlipSignatureBit()
     {
         QByteArray text = ReadAll(SignatureFile());
@@ -200,6 +221,7 @@ protected:
     }
 
     void Arrange(TArrange arrange);
+    void ArrangeRun(TArrange arrange);
 
     TScopedTimeZone Zone{"UTC"};
     const QByteArray Library = RandomBytes(3000);
@@ -238,6 +260,20 @@ void SignedUpdateTest::Arrange(TArrange arrange)
         return WriteAll(Manifest(), ReadAll(Manifest()) + "altro.dll\t20240301\t120000\r\n");
     case TArrange::SerialBelowAccepted:
         return WriteAll(SerialFile(), "9\n");
+    case TArrange::OlderThanAnAcceptedRead:
+        // A read of serial 6 is accepted; then the server offers the older, still valid list.
+        PublishSigned(KeyFile, 6);
+        Workflow.LeggiSito();
+        ASSERT_EQ(Screen.RunActionsEnabled, true);
+        Screen = TRecordingScreen();
+        return PublishSigned(KeyFile, 5);
+    case TArrange::SerialFileNotANumber:
+        return WriteAll(SerialFile(), "cinque\n");
+    case TArrange::SerialFileUnreadable:
+        ASSERT_TRUE(QDir().mkpath(SerialFile()));
+        return;
+    case TArrange::ListLineNotSigned:
+        return ResignWithout(QStringLiteral("sub\\b.dll"));
     case TArrange::Expired:
         return Clock.Advance(30);
     case TArrange::BodyLongerThanSigned:
@@ -257,6 +293,20 @@ void SignedUpdateTest::Arrange(TArrange arrange)
         ASSERT_FALSE(other.isEmpty());
         return ServeFile(QStringLiteral("a.txt.gzip"), other);
     }
+    case TArrange::RowNotSignedAtRun: // arranged between the read and the run
+        return;
+    }
+}
+
+// What changes between an accepted read and the run.
+void SignedUpdateTest::ArrangeRun(TArrange arrange)
+{
+    if (arrange == TArrange::RowNotSignedAtRun) {
+        // The run must not trust that the read left only signed rows in the grid.
+        Rows.Append();
+        Rows.SetValue(UpdateRow::NomeFile, QStringLiteral("extra.txt"));
+        Rows.SetValue(UpdateRow::Stato, UpdateState::Nuovo);
+        Rows.Post();
     }
 }
 
@@ -267,6 +317,7 @@ TEST_P(SignedUpdateTest, InstallsOnlyWhatTheSignatureVouchesFor)
     if (HasFatalFailure())
         return;
     const QStringList before = Snapshot(ServerDir);
+    const QStringList statesBefore = States();
     const QByteArray serialBefore = ReadAll(SerialFile());
     const QString message = QString::fromUtf8(c.Message);
     const auto expectReported = [&] {
@@ -280,12 +331,17 @@ TEST_P(SignedUpdateTest, InstallsOnlyWhatTheSignatureVouchesFor)
     if (c.Outcome == TOutcome::RefusedByRead) {
         expectReported();
         EXPECT_EQ(Screen.RunActionsEnabled, false);
-        EXPECT_TRUE(States().isEmpty());
+        EXPECT_EQ(States(), statesBefore);
         EXPECT_EQ(ReadAll(SerialFile()), serialBefore);
         EXPECT_EQ(Snapshot(ServerDir), before);
         return;
     }
     ASSERT_EQ(Screen.RunActionsEnabled, true) << Screen.Shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_NE(c.RecordedSerial, nullptr);
+    EXPECT_EQ(ReadAll(SerialFile()), QByteArray(c.RecordedSerial) + '\n');
+    ArrangeRun(c.Arrange);
+    if (HasFatalFailure())
+        return;
     Workflow.EseguiAggiornamento(modoTutti);
     if (c.Outcome == TOutcome::RefusedByRun) {
         expectReported();
@@ -305,11 +361,11 @@ TEST_P(SignedUpdateTest, InstallsOnlyWhatTheSignatureVouchesFor)
 
 const TSignedCase Cases[] = {
     {"SecureServer", TArrange::SecureServer, TOutcome::Installed,
-     "Firma dell'elenco verificata: serie 5, valida fino al 2024-04-04T14:07:09Z (UTC)."},
+     "Firma dell'elenco verificata: serie 5, valida fino al 2024-04-04T14:07:09Z (UTC).", "5"},
     {"PlainHttpRetry", TArrange::PlainHttpRetry, TOutcome::Installed,
-     "Firma dell'elenco verificata: serie 5"},
+     "Firma dell'elenco verificata: serie 5", "5"},
     {"SecondOfTwoKeys", TArrange::SecondOfTwoKeys, TOutcome::Installed,
-     "Firma dell'elenco verificata: serie 6"},
+     "Firma dell'elenco verificata: serie 6", "6"},
     {"NoSignatureFile", TArrange::NoSignatureFile, TOutcome::RefusedByRead,
      "Elenco degli aggiornamenti rifiutato. Firma dell'elenco non disponibile. File non trovato "
      "\"http://127.0.0.1:"},
@@ -325,14 +381,26 @@ const TSignedCase Cases[] = {
      "Elenco degli aggiornamenti rifiutato. L'elenco scaricato non è quello firmato."},
     {"SerialBelowAccepted", TArrange::SerialBelowAccepted, TOutcome::RefusedByRead,
      "La firma dell'elenco ha il numero di serie 5, più basso del 9 già accettato."},
+    {"OlderThanAnAcceptedRead", TArrange::OlderThanAnAcceptedRead, TOutcome::RefusedByRead,
+     "La firma dell'elenco ha il numero di serie 5, più basso del 6 già accettato."},
+    // Reading such a file as 0 would let every older list in again.
+    {"SerialFileNotANumber", TArrange::SerialFileNotANumber, TOutcome::RefusedByRead,
+     "Elenco degli aggiornamenti rifiutato. Il numero di serie registrato in \""},
+    {"SerialFileUnreadable", TArrange::SerialFileUnreadable, TOutcome::RefusedByRead,
+     "Elenco degli aggiornamenti rifiutato. Il numero di serie registrato in \""},
+    {"ListLineNotSigned", TArrange::ListLineNotSigned, TOutcome::RefusedByRead,
+     "Elenco degli aggiornamenti rifiutato. Il file \"sub\\b.dll\" dell'elenco non è compreso "
+     "nella firma."},
     {"Expired", TArrange::Expired, TOutcome::RefusedByRead,
      "La firma dell'elenco è scaduta il 2024-04-04T14:07:09Z (UTC)."},
     {"BodyLongerThanSigned", TArrange::BodyLongerThanSigned, TOutcome::RefusedByRun,
-     "sub/b.dll.gzip\" supera i "},
+     "sub/b.dll.gzip\" supera i ", "5"},
     {"DecompressesPastSignedSize", TArrange::DecompressesPastSignedSize, TOutcome::RefusedByRun,
-     "Il file \"sub\\b.dll\" decompresso supera i 3000 byte dichiarati nella firma."},
+     "Il file \"sub\\b.dll\" decompresso supera i 3000 byte dichiarati nella firma.", "5"},
     {"ContentChanged", TArrange::ContentChanged, TOutcome::RefusedByRun,
-     "Errore nel controllo SHA-256 di \"a.txt\". Il file ricevuto non è quello firmato."},
+     "Errore nel controllo SHA-256 di \"a.txt\". Il file ricevuto non è quello firmato.", "5"},
+    {"RowNotSignedAtRun", TArrange::RowNotSignedAtRun, TOutcome::RefusedByRun,
+     "Il file \"extra.txt\" dell'elenco non è compreso nella firma.", "5"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignedUpdateTest, ::testing::ValuesIn(Cases),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
@@ -137,12 +138,25 @@ TEST_F(BackupTest, CheckNeedsACopyMadeToday)
                                        QStringLiteral(".old-1\" non esiste. Si deve fare la "
                                                       "copia di riserva prima di aggiornare."));
     MakeBackupOfToday();
-    Clock.Set(DateTimeFromUnixMSecs(QDateTime::currentMSecsSinceEpoch()));
-    EXPECT_TRUE(backups.ControllaCopiaRiserva());
-    Clock.Set(Date() + 1.5); // tomorrow
-    EXPECT_FALSE(backups.ControllaCopiaRiserva());
-    EXPECT_TRUE(Screen.Shown.last().contains(QStringLiteral(") è obsoleta. Effettuare la copia")));
-    EXPECT_EQ(Screen.Logged.last(), Screen.Shown.last());
+    const QString backup = ServerFolder() + QStringLiteral(".old-1");
+    // Far east and far west of UTC: at any hour of the day, the local date differs from the UTC
+    // date in one of the two, so a check that mixed the two would fail here.
+    for (const char* zone : {"XET-14", "XWT+12"}) {
+        const TScopedTimeZone scoped(zone);
+        // The moment the copy was made, in local time as the system reads the folder.
+        const QFileInfo info(backup);
+        const QDateTime made = info.birthTime().isValid() ? info.birthTime() : info.lastModified();
+        Clock.Set(DateTimeFromQDateTime(made));
+        EXPECT_TRUE(backups.ControllaCopiaRiserva()) << zone;
+        Clock.Set(Date() + 1 - OneSecond); // the last second of that day
+        EXPECT_TRUE(backups.ControllaCopiaRiserva()) << zone;
+        Clock.Set(Date() + 1.5); // the next day
+        EXPECT_FALSE(backups.ControllaCopiaRiserva()) << zone;
+        EXPECT_TRUE(
+            Screen.Shown.last().contains(QStringLiteral(") è obsoleta. Effettuare la copia")))
+            << zone;
+        EXPECT_EQ(Screen.Logged.last(), Screen.Shown.last());
+    }
 }
 
 class ReadTest : public TWorkflowTest
