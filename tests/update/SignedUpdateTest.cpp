@@ -302,7 +302,9 @@ void SignedUpdateTest::Arrange(TArrange arrange)
 void SignedUpdateTest::ArrangeRun(TArrange arrange)
 {
     if (arrange == TArrange::RowNotSignedAtRun) {
-        // The run must not trust that the read left only signed rows in the grid.
+        // The run must not trust that the read left only signed rows in the grid, even for a
+        // file the server would serve.
+        ServeFile(QStringLiteral("extra.txt.gzip"), GzipCompress("extra"));
         Rows.Append();
         Rows.SetValue(UpdateRow::NomeFile, QStringLiteral("extra.txt"));
         Rows.SetValue(UpdateRow::Stato, UpdateState::Nuovo);
