@@ -48,6 +48,7 @@ bool TRunRows::IsCurrentToFetch() const
 void TRunRows::IndexList()
 {
     FListRows.clear();
+    FListRows.reserve(tblElenco.RecordCount());
     const int field = tblElenco.FieldIndex(UpdateRow::NomeFile);
     // Backwards, so the first of equal names wins, as with Locate.
     for (int row = tblElenco.RecordCount() - 1; row >= 0; --row)
