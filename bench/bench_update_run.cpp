@@ -18,21 +18,12 @@
 namespace {
 
 // The run reports nothing here; the benchmark is about the transfer and the checks.
-class TSilentScreen : public IUpdateScreen
+class TSilentScreen : public TNullUpdateScreen
 {
 public:
     void Show(const QString& text) override { Lines << text; }
-    void Log(const QString&) override {}
     bool AskYesNo(const QString&) override { return true; }
     void Warn(const QString& text) override { Lines << text; }
-    void AbilitaAzioni(bool) override {}
-    void EnableReadAction() override {}
-    void ShowGrid(bool) override {}
-    void RepaintGrid() override {}
-    void SetPublication(const QString&, const QString&) override {}
-    void ShowProgress(int, int, const QString&) override {}
-    void ProcessMessages() override {}
-    void ExecuteListAction() override {}
 
     QStringList Lines;
 };

@@ -62,23 +62,5 @@ private:
     bool FListWritten = true; // until a run's list action fails
 };
 
-// For the questions a command asks before it acts (is today's backup there?): it hears nothing.
-class TSilentScreen : public IUpdateScreen
-{
-public:
-    void Show(const QString&) override {}
-    void Log(const QString&) override {}
-    bool AskYesNo(const QString&) override { return false; }
-    void Warn(const QString&) override {}
-    void AbilitaAzioni(bool) override {}
-    void EnableReadAction() override {}
-    void ShowGrid(bool) override {}
-    void RepaintGrid() override {}
-    void SetPublication(const QString&, const QString&) override {}
-    void ShowProgress(int, int, const QString&) override {}
-    void ProcessMessages() override {}
-    void ExecuteListAction() override {}
-};
-
 // How the log tells who started the run: the timer, a person at a terminal, or a script.
 QString RunOrigin(bool scheduled, bool terminal);

@@ -117,7 +117,7 @@ TExitStatus TUpdateCommand::Check()
 
 bool TUpdateCommand::EnsureBackupOfToday()
 {
-    TSilentScreen silent;
+    TNullUpdateScreen silent;
     if (FOptions.Backup == TBackupMode::Require ||
         TBackupCopies(FServerDir, silent).ControllaCopiaRiserva())
         return true;

@@ -37,3 +37,22 @@ public:
         Show(text);
     }
 };
+
+// A screen that shows nothing, logs nothing and answers no: a face that needs only a few of the
+// calls overrides those.
+class TNullUpdateScreen : public IUpdateScreen
+{
+public:
+    void Show(const QString&) override {}
+    void Log(const QString&) override {}
+    bool AskYesNo(const QString&) override { return false; }
+    void Warn(const QString&) override {}
+    void AbilitaAzioni(bool) override {}
+    void EnableReadAction() override {}
+    void ShowGrid(bool) override {}
+    void RepaintGrid() override {}
+    void SetPublication(const QString&, const QString&) override {}
+    void ShowProgress(int, int, const QString&) override {}
+    void ProcessMessages() override {}
+    void ExecuteListAction() override {}
+};

@@ -188,12 +188,7 @@ TEST_P(HostileServerTest, EndsWithItsReasonAndLeavesServerDirAsItWas)
         return;
     const QStringList before = ServerDirSnapshot();
     const QString message = QString::fromUtf8(c.Message);
-    const auto expectReported = [&] {
-        EXPECT_TRUE(Screen.ShownContains(message))
-            << Screen.Shown.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(Screen.Logged.join(QLatin1Char('\n')).contains(message))
-            << Screen.Logged.join(QLatin1Char('\n')).toStdString();
-    };
+    const auto expectReported = [&] { ExpectShownAndLogged(message); };
 
     Workflow.LeggiSito();
     if (c.ReadFails) {

@@ -10,7 +10,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 #include <memory>
@@ -57,23 +56,6 @@ void WriteAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Every file below folder with its size, time and digest.
-QStringList Snapshot(const QString& folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        entries << info.filePath() + QLatin1Char(' ') +
-                       QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ') +
-                       QString::fromLatin1(QCryptographicHash::hash(ReadAll(info.filePath()),
-                                                                    QCryptographicHash::Sha256)
-                                               .toHex());
-    }
-    entries.sort();
-    return entries;
 }
 
 enum class TArrange
@@ -142,24 +124,7 @@ protected:
     }
     void TrustKeys(const QString& setting)
     {
-        WriteConfiguration(ProgramFolder(),
-                           {QStringLiteral("KVRLauncher_ServerDir=") + ServerDir,
-                            QStringLiteral("UrlServerAggiornamenti=") + Server.BaseUrl(),
-                            QStringLiteral("ChiaviPubblicheAggiornamenti=") + setting});
-        ResetParameterCacheForTesting();
-    }
-    void PublishSigned(const QString& keyFile, quint64 serial)
-    {
-        TPublishOptions options;
-        options.ProgramFolder = VendorFolder;
-        options.PublicationFolder = PublicationFile(QString());
-        options.PublicationDate = QStringLiteral("20240301");
-        options.Note = QStringLiteral("Versione firmata");
-        options.PrivateKeyFile = keyFile;
-        options.Serial = serial;
-        options.ValidityDays = 30;
-        const TPublishResult result = ::Publish(options);
-        ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+        Configure({QStringLiteral("ChiaviPubblicheAggiornamenti=") + setting});
     }
     QString Manifest() const { return PublicationFile(QStringLiteral("elencofile.txt")); }
     QString SignatureFile() const { return Manifest() + SignatureFileSuffix; }
@@ -318,16 +283,11 @@ TEST_P(SignedUpdateTest, InstallsOnlyWhatTheSignatureVouchesFor)
     Arrange(c.Arrange);
     if (HasFatalFailure())
         return;
-    const QStringList before = Snapshot(ServerDir);
+    const QStringList before = ServerDirSnapshot();
     const QStringList statesBefore = States();
     const QByteArray serialBefore = ReadAll(SerialFile());
     const QString message = QString::fromUtf8(c.Message);
-    const auto expectReported = [&] {
-        EXPECT_TRUE(Screen.ShownContains(message))
-            << Screen.Shown.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(Screen.Logged.join(QLatin1Char('\n')).contains(message))
-            << Screen.Logged.join(QLatin1Char('\n')).toStdString();
-    };
+    const auto expectReported = [&] { ExpectShownAndLogged(message); };
 
     Workflow.LeggiSito();
     if (c.Outcome == TOutcome::RefusedByRead) {
@@ -335,7 +295,7 @@ TEST_P(SignedUpdateTest, InstallsOnlyWhatTheSignatureVouchesFor)
         EXPECT_EQ(Screen.RunActionsEnabled, false);
         EXPECT_EQ(States(), statesBefore);
         EXPECT_EQ(ReadAll(SerialFile()), serialBefore);
-        EXPECT_EQ(Snapshot(ServerDir), before);
+        EXPECT_EQ(ServerDirSnapshot(), before);
         return;
     }
     ASSERT_EQ(Screen.RunActionsEnabled, true) << Screen.Shown.join(QLatin1Char('\n')).toStdString();
@@ -348,7 +308,7 @@ TEST_P(SignedUpdateTest, InstallsOnlyWhatTheSignatureVouchesFor)
     if (c.Outcome == TOutcome::RefusedByRun) {
         expectReported();
         EXPECT_FALSE(Screen.ShownContains(QStringLiteral("Aggiornati ")));
-        EXPECT_EQ(Snapshot(ServerDir), before);
+        EXPECT_EQ(ServerDirSnapshot(), before);
         return;
     }
     expectReported();

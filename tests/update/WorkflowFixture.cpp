@@ -78,6 +78,14 @@ QStringList TWorkflowTest::ServerDirSnapshot() const
     return entries;
 }
 
+void TWorkflowTest::ExpectShownAndLogged(const QString& message) const
+{
+    EXPECT_TRUE(Screen.ShownContains(message))
+        << Screen.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(Screen.Logged.join(QLatin1Char('\n')).contains(message))
+        << Screen.Logged.join(QLatin1Char('\n')).toStdString();
+}
+
 void TWorkflowTest::VendorFile(const QString& relative, const QByteArray& content,
                                TDateTime lastWrite)
 {

@@ -64,6 +64,8 @@ protected:
     void PublishSigned(const QString& keyFile, quint64 serial);
     // Every file below ServerDir with its time and digest, to tell that nothing changed.
     QStringList ServerDirSnapshot() const;
+    // The window and the log file both got a line holding message.
+    void ExpectShownAndLogged(const QString& message) const;
     // A file of the vendor's program folder, with its last-write time.
     void VendorFile(const QString& relative, const QByteArray& content, TDateTime lastWrite);
     // An installed file of ServerDir, with its last-write time.
