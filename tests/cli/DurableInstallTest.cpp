@@ -40,7 +40,11 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(COVASTRO_SYNC_SHIM));
         environment.insert(QStringLiteral("COVASTRO_SYNC_LOG"), log);
+        // A temporary folder of its own: another program's clean-up of the shared one must not
+        // reach into this run's staging folders.
         environment.insert(QStringLiteral("TMPDIR"), Folder.FilePath(QStringLiteral("tmp")));
+        environment.insert(QStringLiteral("TEMP"), Folder.FilePath(QStringLiteral("tmp")));
+        environment.insert(QStringLiteral("TMP"), Folder.FilePath(QStringLiteral("tmp")));
         child.setProcessEnvironment(environment);
         child.start(Program(), arguments);
         EXPECT_TRUE(child.waitForFinished(ChildTimeoutMs));

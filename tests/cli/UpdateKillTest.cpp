@@ -55,6 +55,8 @@ protected:
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("TMPDIR"), Folder.FilePath(QStringLiteral("tmp")));
+        environment.insert(QStringLiteral("TEMP"), Folder.FilePath(QStringLiteral("tmp")));
+        environment.insert(QStringLiteral("TMP"), Folder.FilePath(QStringLiteral("tmp")));
         child.setProcessEnvironment(environment);
         child.start(Program(), {command});
     }
