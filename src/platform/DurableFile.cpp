@@ -2,6 +2,7 @@
 
 #include "platform/DirectoryEntries.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -42,7 +43,7 @@ bool WriteAll(int fd, const char* data, ssize_t size)
 }
 
 // Empty when every byte was copied, else which side failed.
-QString CopyBytes(int from, int to)
+QString CopyBytes(int from, int to, QCryptographicHash* digest)
 {
     static thread_local char buffer[1 << 20];
     for (;;) {
@@ -53,6 +54,8 @@ QString CopyBytes(int from, int to)
             return QStringLiteral("lettura: ") + SystemReason();
         if (got == 0)
             return QString();
+        if (digest)
+            digest->addData(QByteArrayView(buffer, got));
         if (!WriteAll(to, buffer, got))
             return QStringLiteral("scrittura: ") + SystemReason();
     }
@@ -66,18 +69,23 @@ QByteArray TemporaryPattern(const QString& to)
 }
 
 // The copied bytes with the source's mode and times, on disk before anyone renames them.
-QString FinishCopy(int in, int out)
+QString FinishCopy(int in, int out, TCopySync sync, QCryptographicHash* digest)
 {
     struct stat source = {};
     if (::fstat(in, &source) != 0)
         return QStringLiteral("lettura: ") + SystemReason();
-    QString error = CopyBytes(in, out);
+    QString error = CopyBytes(in, out, digest);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (error.isEmpty() && ::fchmod(out, source.st_mode & 07777) != 0)
         error = QStringLiteral("permessi: ") + SystemReason();
     if (error.isEmpty() && ::futimens(out, times) != 0)
         error = QStringLiteral("data: ") + SystemReason();
-    if (error.isEmpty() && !PlatformSyncDescriptor(out))
+    // Starting the writeback is a hint only (some file systems refuse it): the caller's fsync
+    // is what counts.
+    if (sync == TCopySync::Writeback)
+        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const bool synced = sync == TCopySync::Writeback || PlatformSyncDescriptor(out);
+    if (error.isEmpty() && !synced)
         error = QStringLiteral("sincronizzazione: ") + SystemReason();
     return error;
 }
@@ -113,7 +121,8 @@ bool PlatformSyncFolder(const QString& folder)
     return synced;
 }
 
-TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to)
+TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to, TCopySync sync,
+                                       QCryptographicHash* digest)
 {
     const int in = ::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -125,7 +134,7 @@ TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to)
         ::close(in);
         return {QString(), error};
     }
-    QString error = FinishCopy(in, out);
+    QString error = FinishCopy(in, out, sync, digest);
     if (::close(out) != 0 && error.isEmpty())
         error = QStringLiteral("chiusura: ") + SystemReason();
     ::close(in);

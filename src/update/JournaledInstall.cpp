@@ -5,6 +5,7 @@
 #include "platform/DirectoryEntries.h"
 #include "platform/DurableFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,14 +132,16 @@ bool TJournaledInstall::StageFile(const QString& relative)
         return Fail(relative, QStringLiteral("è una cartella"));
     if (!MakeFoldersFor(relative))
         return false;
-    qint64 size = 0;
-    const QByteArray digest = FileMd5Hex(FStaged + QLatin1Char('/') + relative, size);
-    if (digest.isEmpty())
+    const QString staged = FStaged + QLatin1Char('/') + relative;
+    if (!QFileInfo(staged).isFile())
         return Fail(relative, QStringLiteral("file preparato non leggibile"));
+    QCryptographicHash hash(QCryptographicHash::Md5);
     const TTemporaryCopy copy =
-        PlatformCopyToTemporary(FStaged + QLatin1Char('/') + relative, target);
+        PlatformCopyToTemporary(staged, target, TCopySync::Writeback, &hash);
     if (copy.Path.isEmpty())
         return Fail(relative, copy.Error);
+    const QByteArray digest = hash.result().toHex().toUpper();
+    const qint64 size = QFileInfo(staged).size();
     FEntries << TJournalEntry{copy.Path.mid(FServerDir.size()), relative, size, digest};
     qint64 copiedSize = 0;
     if (FileMd5Hex(copy.Path, copiedSize) != digest || copiedSize != size)
@@ -155,10 +158,20 @@ bool TJournaledInstall::StageAll()
     return true;
 }
 
+bool TJournaledInstall::SyncAll()
+{
+    for (const TJournalEntry& entry : std::as_const(FEntries)) {
+        if (!PlatformSyncFile(FServerDir + entry.Temporary))
+            return Fail(entry.Target, QStringLiteral("sincronizzazione: ") +
+                                          QString::fromLocal8Bit(strerror(errno)));
+    }
+    return true;
+}
+
 bool TJournaledInstall::Install()
 {
     FError.clear();
-    if (!StageAll()) {
+    if (!StageAll() || !SyncAll()) {
         Undo();
         return false;
     }

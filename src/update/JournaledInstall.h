@@ -26,6 +26,8 @@ public:
 private:
     bool StageAll();
     bool StageFile(const QString& relative);
+    // Every temporary on disk before the journal names it.
+    bool SyncAll();
     bool MakeFoldersFor(const QString& relative);
     bool Fail(const QString& relative, const QString& cause);
     void Undo();
