@@ -17,6 +17,8 @@ TExitStatus ExitStatusOf(TUpdateFailure failure)
         return TExitStatus::BackupMissing;
     case TUpdateFailure::Stopped:
         return TExitStatus::Failure;
+    case TUpdateFailure::Locked:
+        return TExitStatus::RunInProgress;
     }
     return TExitStatus::Failure;
 }

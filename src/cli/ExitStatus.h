@@ -15,7 +15,7 @@ enum class TExitStatus
     NetworkFailure = 5,       // the list, a file or the mirror could not be transferred
     InstallFailure = 6,       // a file failed its checks, or could not be installed or listed
     BackupMissing = 7,        // no backup of today (--backup=require), or the backup failed
-    RunInProgress = 8,        // reserved: another run holds the installation's lock
+    RunInProgress = 8,        // another backup or run holds the lock of ServerDir
     UpdatesAvailable = 100,   // check only, as package managers' check-update commands do
 };
 

@@ -53,7 +53,8 @@ private:
     TExitStatus List();
     TExitStatus Sync();
     TExitStatus ReadList();
-    bool EnsureBackupOfToday();
+    TExitStatus EnsureBackupOfToday();
+    static TExitStatus BackupStatus(TBackupCopies::TOutcome outcome);
     int Finish(TExitStatus status);
     QString FailureText() const;
 
@@ -115,19 +116,28 @@ TExitStatus TUpdateCommand::Check()
     return FReport.Read->ToInstall > 0 ? TExitStatus::UpdatesAvailable : TExitStatus::Ok;
 }
 
-bool TUpdateCommand::EnsureBackupOfToday()
+TExitStatus TUpdateCommand::BackupStatus(TBackupCopies::TOutcome outcome)
+{
+    if (outcome == TBackupCopies::TOutcome::Locked)
+        return TExitStatus::RunInProgress;
+    return outcome == TBackupCopies::TOutcome::Copied ? TExitStatus::Ok
+                                                      : TExitStatus::BackupMissing;
+}
+
+TExitStatus TUpdateCommand::EnsureBackupOfToday()
 {
     TNullUpdateScreen silent;
     if (FOptions.Backup == TBackupMode::Require ||
         TBackupCopies(FServerDir, silent).ControllaCopiaRiserva())
-        return true;
-    return FWorkflow.EseguiCopiaRiserva() == TBackupCopies::TOutcome::Copied;
+        return TExitStatus::Ok;
+    return BackupStatus(FWorkflow.EseguiCopiaRiserva());
 }
 
 TExitStatus TUpdateCommand::Run()
 {
-    if (!EnsureBackupOfToday())
-        return TExitStatus::BackupMissing;
+    const TExitStatus backup = EnsureBackupOfToday();
+    if (backup != TExitStatus::Ok)
+        return backup;
     const TExitStatus read = ReadList();
     if (FReport.Read && !FReport.Read->Accepted)
         return read;
@@ -141,9 +151,7 @@ TExitStatus TUpdateCommand::Run()
 
 TExitStatus TUpdateCommand::Backup()
 {
-    return FWorkflow.EseguiCopiaRiserva() == TBackupCopies::TOutcome::Copied
-               ? TExitStatus::Ok
-               : TExitStatus::BackupMissing;
+    return BackupStatus(FWorkflow.EseguiCopiaRiserva());
 }
 
 TExitStatus TUpdateCommand::List()
@@ -167,6 +175,7 @@ TExitStatus TUpdateCommand::Dispatch()
     if (settings != TExitStatus::Ok)
         return settings;
     CreateStagingFolders();
+    FWorkflow.RecoverInterruptedInstall();
     switch (FOptions.Command) {
     case TCommand::Check:
         return Check();

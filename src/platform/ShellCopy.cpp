@@ -2,6 +2,7 @@
 
 #include "base/DebugTrace.h"
 #include "platform/DirectoryEntries.h"
+#include "platform/DurableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,34 +43,6 @@ bool MaskMatches(const QString& name, const QString& mask)
     return QDir::match(mask, name);
 }
 
-bool WriteAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
-}
-
-bool CopyBytes(int from, int to)
-{
-    static thread_local char buffer[1 << 20];
-    for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got == 0;
-        if (!WriteAll(to, buffer, got))
-            return false;
-    }
-}
-
 class TCopier
 {
 public:
@@ -84,7 +57,7 @@ public:
             return Link(from, to);
         if (S_ISDIR(info.st_mode))
             return Folder(from, to, QStringLiteral("*"));
-        File(from, to, info);
+        File(from, to);
     }
 
     // The target the caller named may be a link to a folder (a program folder often is);
@@ -99,13 +72,16 @@ public:
             return Fail("cartella non creata", to);
         if (!statTarget() || !S_ISDIR(info.st_mode))
             return Fail("non è una cartella", to);
+        // A temporary of an interrupted copy in the source is nobody's file: never copied on.
         const bool listed = PlatformListDirectory(from, [&](const TDirectoryEntry& entry) {
-            if (MaskMatches(entry.Name, mask))
+            if (MaskMatches(entry.Name, mask) && !PlatformIsCopyTemporary(entry.Name))
                 Entry(from + QLatin1Char('/') + entry.Name, to + QLatin1Char('/') + entry.Name);
             return true;
         });
         if (!listed)
             Fail("cartella non leggibile", from);
+        if (!PlatformSyncFolder(to))
+            Fail("cartella non sincronizzata", to);
     }
 
 private:
@@ -116,7 +92,7 @@ private:
                        .arg(QString::fromUtf8(why), path, QString::fromUtf8(std::strerror(errno))));
     }
 
-    // A temporary beside the target, so the rename over the old file is atomic.
+    // A unique name for a link's temporary; files get theirs from PlatformCopyToTemporary.
     static QByteArray TemporaryName(const QString& to)
     {
         const QFileInfo info(to);
@@ -124,25 +100,19 @@ private:
                        QStringLiteral(".copia-XXXXXX"));
     }
 
-    void File(const QString& from, const QString& to, const struct stat& source)
+    // The copy is synced before its rename, so a power cut leaves the old file or the whole
+    // new one, never an empty one under the old name.
+    void File(const QString& from, const QString& to)
     {
-        const int in = ::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC);
-        if (in < 0)
-            return Fail("file non leggibile", from);
-        QByteArray temporary = TemporaryName(to);
-        const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (out < 0) {
-            ::close(in);
-            return Fail("file non scrivibile", to);
-        }
-        const struct timespec times[2] = {source.st_atim, source.st_mtim};
-        bool ok = CopyBytes(in, out) && ::fchmod(out, source.st_mode & 07777) == 0 &&
-                  ::futimens(out, times) == 0;
-        ok = (::close(out) == 0) && ok;
-        ::close(in);
-        if (ok && ::rename(temporary.constData(), Encoded(to).constData()) == 0)
+        const TTemporaryCopy copy = PlatformCopyToTemporary(from, to);
+        if (copy.Path.isEmpty()) {
+            DebugTrace(QStringLiteral("*** Copia: \"%1\" (%2)").arg(to, copy.Error));
+            Ok = false;
             return;
-        ::unlink(temporary.constData());
+        }
+        if (::rename(Encoded(copy.Path).constData(), Encoded(to).constData()) == 0)
+            return;
+        ::unlink(Encoded(copy.Path).constData());
         Fail("copia non riuscita", to);
     }
 

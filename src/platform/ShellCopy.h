@@ -9,7 +9,9 @@
 // mask) copies the folder's matching files and sub-folders into the target, which is made if
 // missing. Existing files are replaced without asking. Every file is written under a
 // temporary name in its target folder and renamed over the old one, and keeps its last-write
-// time and permission bits; folders made by the copy get the current time. Links are copied
+// time and permission bits, and is synced before its rename; each folder is synced after its
+// renames. Folders made by the copy get the current time. Temporaries of an interrupted copy
+// found in the source are not copied. Links are copied
 // as links, never followed. A failure is traced and the copy goes on with the next entry;
 // what was copied stays. True when everything was copied.
 bool PlatformShellCopy(const QString& source, const QString& target);

@@ -9,6 +9,7 @@
 #include "files/IOUtils.h"
 #include "files/KvrDirectory.h"
 #include "files/WholeFile.h"
+#include "platform/DurableFile.h"
 #include "platform/FileTimes.h"
 #include "platform/SystemInfo.h"
 #include "remote/SincronizzaDirRClone.h"
@@ -146,7 +147,7 @@ QList<REC_Info_File> ElencoFolderFiles(const QString& folder)
     QList<REC_Info_File> files;
     for (const QString& path : finder.SearchForFiles()) {
         const QString relative = path.mid(folder.size());
-        if (IsListFile(path))
+        if (IsListFile(path) || PlatformIsCopyTemporary(ExtractNamePart(path)))
             continue;
         if (HasControlChars(relative)) {
             DebugTrace(QStringLiteral("** Nome non elencabile: ") + RemoveControlChars(relative));

@@ -20,6 +20,9 @@ QString CommentLine(const QString& text)
     return QStringLiteral("# ") + RemoveControlChars(text);
 }
 
+// The temporaries of an interrupted copy are nobody's files: never mirrored.
+const QString CopyTemporaryPattern = QStringLiteral(".*.copia-??????");
+
 QString ExtraOptions(const QString& mode)
 {
     return IsSyncMode(mode) ? QString() : QStringLiteral(" --no-traverse ");
@@ -32,7 +35,8 @@ QString RCloneCommandLine(const TRCloneCommand& command)
            Blank + QuoteForShell(WithoutTrailingBackslash(command.Source)) + Blank +
            QuoteForShell(WithoutTrailingBackslash(command.Destination)) +
            QStringLiteral(" --verbose ") + ExtraOptions(command.Mode) +
-           QStringLiteral(" --log-file ") + QuoteForShell(RCloneLogFile(script)) + Blank +
+           QStringLiteral(" --log-file ") + QuoteForShell(RCloneLogFile(script)) +
+           QStringLiteral(" --exclude ") + QuoteForShell(CopyTemporaryPattern) + Blank +
            command.Parameters + QStringLiteral(" >") + QuoteForShell(RCloneOutFile(script)) +
            QStringLiteral(" 2>") + QuoteForShell(RCloneErrFile(script));
 }

@@ -11,6 +11,7 @@
 #include "files/IOUtils.h"
 #include "files/ShellExecute.h"
 #include "files/WholeFile.h"
+#include "platform/DurableFile.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
 #include "platform/PrivateFolder.h"
@@ -159,6 +160,8 @@ QList<REC_Info_File> ListLocalFiles(const QString& folder)
     finder.InSubFolders = true;
     QList<REC_Info_File> files;
     for (const QString& path : finder.SearchForFiles()) {
+        if (PlatformIsCopyTemporary(ExtractNamePart(path)))
+            continue; // not mirrored either
         if (const std::optional<TDateTime> when = PlatformFileLastWriteTimeIfExists(path))
             files.append({path.mid(prefix.size()), *when});
     }

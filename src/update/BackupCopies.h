@@ -16,6 +16,7 @@ public:
         Stopped,    // refused, not confirmed, or the rotation failed: nothing to enable
         Copied,     // ServerDir is in ".old-1"
         CopyFailed, // the rotation is done but the copy is not
+        Locked,     // another backup or run of ServerDir holds its lock: nothing was done
     };
 
     // serverDir as configured, with its trailing "/".

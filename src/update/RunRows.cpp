@@ -88,3 +88,9 @@ void TRunRows::MarkCurrentDone()
     if (FollowInList(tblElencoClone.Text(UpdateRow::NomeFile)))
         markCurrentRow(tblElenco);
 }
+
+void TRunRows::MarkDone(int recNo)
+{
+    tblElencoClone.SetRecNo(recNo);
+    MarkCurrentDone();
+}

@@ -28,6 +28,8 @@ public:
     bool FollowInList(const QString& name);
     // ", fatto" and the published time as the installed one, in the copy and in the list.
     void MarkCurrentDone();
+    // The same for the copy's row recNo (as RecNo() answered), once its file is installed.
+    void MarkDone(int recNo);
 
 private:
     void IndexList();

@@ -7,7 +7,7 @@
 #include "files/FindFile.h"
 #include "files/IOUtils.h"
 #include "files/KvrFile.h"
-#include "update/BackupCopies.h"
+#include "update/JournaledInstall.h"
 #include "update/UpdateScreen.h"
 
 TStagedInstall::TStagedInstall(const TStagingFolders& staging, const QString& serverDir,
@@ -16,15 +16,20 @@ TStagedInstall::TStagedInstall(const TStagingFolders& staging, const QString& se
 {
 }
 
-bool TStagedInstall::InstallStagedFiles()
+bool TStagedInstall::InstallStagedFiles(const QStringList& names)
 {
+    QStringList files;
+    for (const QString& name : names)
+        files << DecompressedStagedPath(FStaging, name).mid(FStaging.Decompressed.size() + 1);
     DebugTrace(QStringLiteral("> scaricato tutti i file da scaricare...  copia \"") +
                FStaging.Decompressed + QStringLiteral("\" -> \"") +
                FolderWithoutDelimiter(FServerDir) + QLatin1Char('"'));
-    if (CopiaCartella(FStaging.Decompressed + QStringLiteral("/*.*"), FServerDir))
+    TJournaledInstall install(FStaging.Decompressed, files, FServerDir);
+    if (install.Install())
         return true;
     FScreen.ShowAndLog(_("Errore durante la copia dell'aggiornamento su \"") + FServerDir +
                        QLatin1Char('"'));
+    FScreen.ShowAndLog(SafeFormat(_("Installazione non riuscita: %s"), {install.Error()}));
     return false;
 }
 

@@ -1,4 +1,4 @@
-// The staged files, checked and timed, copied into ServerDir in one copy.
+// The staged files, checked and timed, installed into ServerDir all or nothing.
 #pragma once
 
 #include "update/StagingFolders.h"
@@ -12,8 +12,10 @@ class TStagedInstall
 public:
     TStagedInstall(const TStagingFolders& staging, const QString& serverDir, IUpdateScreen& screen);
 
-    // Copies the whole staged tree into ServerDir; false, told, when the copy fails.
-    bool InstallStagedFiles();
+    // Installs the whole staged tree into ServerDir; false, told with the file and the cause,
+    // when it fails.
+    // names are the published names of the rows fetched.
+    bool InstallStagedFiles(const QStringList& names);
     // Every top-level staged file beside its installed copy, with their times, on the trace.
     void TraceInstalledFiles() const;
 

@@ -12,9 +12,11 @@ enum class TUpdateFailure
     Configuration, // ServerDir not reachable or not writable, a trusted key that is no key
     ListRefused,   // the list or a file failed its signature, or the list is not valid
     Network,       // the list or a file could not be downloaded
-    Install,       // a local step failed: staging, decompression, a digest, the copy into ServerDir
-    Backup,        // no backup of today, or the backup failed
-    Stopped,       // a stop request ended it
+    Install, // a local step failed: staging, decompression, a digest, the copy into ServerDir,
+             // or an interrupted installation that cannot be finished
+    Backup,  // no backup of today, or the backup failed
+    Stopped, // a stop request ended it
+    Locked,  // another backup or run of the same ServerDir holds its lock
 };
 
 struct TReadOutcome

@@ -61,6 +61,23 @@ void TUpdateRun::CountInstalled(const QString& relative)
         ++contadll;
 }
 
+QStringList TUpdateRun::FetchedNames() const
+{
+    QStringList names;
+    for (const auto& row : FFetchedRows)
+        names << row.second;
+    return names;
+}
+
+void TUpdateRun::MarkInstalledRows()
+{
+    for (const auto& [recNo, name] : std::as_const(FFetchedRows)) {
+        FRows.MarkDone(recNo);
+        CountInstalled(name);
+    }
+    FScreen.RepaintGrid();
+}
+
 void TUpdateRun::ScaricaUnFile(bool& ok)
 {
     const TRowToFetch row = FRows.Current();
@@ -76,9 +93,7 @@ void TUpdateRun::ScaricaUnFile(bool& ok)
     ok = staged.has_value() || Failed(FFetcher.Failure());
     if (!ok)
         return;
-    FRows.MarkCurrentDone();
-    FScreen.RepaintGrid();
-    CountInstalled(row.Name);
+    FFetchedRows.append({FRows.RecNo(), row.Name});
     FScreen.Log(staged->Compressed);
 }
 
@@ -127,7 +142,9 @@ bool TUpdateRun::Execute()
         ok = ok && (!StopRequested() || Failed(Stopped));
     }
     TStagedInstall install(FContext.Staging, FContext.ServerDir, FScreen);
-    FInstalled = ok && (install.InstallStagedFiles() || Failed(Install));
+    FInstalled = ok && (install.InstallStagedFiles(FetchedNames()) || Failed(Install));
+    if (FInstalled)
+        MarkInstalledRows();
     ok = FInstalled && (!StopRequested() || Failed(Stopped));
     TPostInstallPrograms programs(FScreen);
     if (ok && contadll > 0) {

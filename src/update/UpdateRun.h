@@ -1,5 +1,5 @@
-// One update run: every row to install fetched into the staging folders, then installed in one
-// copy, the tool and scripts started, the list rewritten and a summary given.
+// One update run: every row to install fetched into the staging folders, then installed all or
+// nothing, the tool and scripts started, the list rewritten and a summary given.
 #pragma once
 
 #include "base/DateTime.h"
@@ -48,6 +48,9 @@ private:
     void FetchRows(bool& ok);
     void ScaricaUnFile(bool& ok);
     void CountInstalled(const QString& relative);
+    // Rows are marked and counted only once their files are in ServerDir.
+    void MarkInstalledRows();
+    QStringList FetchedNames() const;
     bool StopRequested() const;
     void ShowSummary();
     bool Failed(TUpdateFailure failure);
@@ -59,9 +62,10 @@ private:
     const bool& FFermaTutto;
     TFileFetcher FFetcher;
     TDateTime tStart;
-    int contafile = 0; // files installed
-    int contadll = 0;  // of these, the dictionary libraries
-    QStringList FFetchedNames;
-    bool FInstalled = false; // the staged files are in ServerDir
+    int contafile = 0;                       // files installed
+    int contadll = 0;                        // of these, the dictionary libraries
+    QList<QPair<int, QString>> FFetchedRows; // the copy's row and its name, fetched
+    QStringList FFetchedNames;               // installed
+    bool FInstalled = false;                 // the staged files are in ServerDir
     TUpdateFailure FFailure = TUpdateFailure::None;
 };

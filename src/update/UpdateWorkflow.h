@@ -9,8 +9,11 @@
 #include "update/UpdateRun.h"
 #include "update/UpdateSettings.h"
 
+#include <memory>
+
 class IUpdateScreen;
 class TMemTable;
+class TUpdateLock;
 
 class TUpdateWorkflow
 {
@@ -23,6 +26,9 @@ public:
     void SetStagingFolders(const TStagingFolders& staging) { FStaging = staging; }
     const TStagingFolders& StagingFolders() const { return FStaging; }
 
+    // When the program starts: an interrupted installation finished and the temporaries of
+    // interrupted copies removed, unless another process holds ServerDir's lock.
+    void RecoverInterruptedInstall();
     // The backup action: rotates the copies beside ServerDir and copies it into ".old-1".
     TBackupCopies::TOutcome EseguiCopiaRiserva();
     // True when ServerDir's newest backup copy was made today.
@@ -38,6 +44,12 @@ public:
 
 private:
     bool CheckServerDirWritable();
+    // ServerDir's lock for one backup or run; empty, told, when another holds it or it cannot
+    // be made (failure says which).
+    std::unique_ptr<TUpdateLock> TakeLock(TUpdateFailure& failure);
+    // Under the lock, before a backup or a run: false when an installation cannot be finished.
+    bool Recover();
+    TRunOutcome LockedRun(TModoEsecuzione modoEsecuzione);
     void ShowSortedList();
 
     TMemTable& FRows;

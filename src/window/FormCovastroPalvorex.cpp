@@ -266,6 +266,7 @@ void TFormCovastroPalvorex::CaricaImpostazioni()
     if (!ok)
         return;
     FWorkflow.SetSource({ConfiguredUpdateServerBaseUrl(), State.CartellaAggiornamenti});
+    FWorkflow.RecoverInterruptedInstall();
     LoadRemoteServerDir();
     Show(configuration);
     actLeggiSito->setEnabled(true);

@@ -27,6 +27,7 @@ enum class TArrange
     UntrustedList,   // a trusted key is configured, the publication is not signed
     NoConfiguration, // ServerDir has no KvrConfigurazione.ini
     NoBackupOfToday, // newer published, and no backup beside ServerDir
+    LockedElsewhere, // newer published, and another machine's run holds ServerDir's lock
 };
 
 struct TCommandCase
@@ -74,6 +75,9 @@ protected:
             TrustAKey();
         if (arrange == TArrange::NoConfiguration)
             QFile::remove(ServerDir + QStringLiteral("KvrConfigurazione.ini"));
+        if (arrange == TArrange::LockedElsewhere)
+            Folder.WriteFile(QStringLiteral("srv/prog.lock"),
+                             "host=altro-pc\nuser=mario\npid=4242\nsince=01/03/2024 08:00:00\n");
     }
 
     void TrustAKey()
@@ -222,6 +226,24 @@ INSTANTIATE_TEST_SUITE_P(
                      QStringList(),
                      "a vecchio",
                      {QStringLiteral("Si deve fare la copia di riserva prima di aggiornare.")}},
+        TCommandCase{"RunInProgress",
+                     TArrange::LockedElsewhere,
+                     {QStringLiteral("run"), Json},
+                     TExitStatus::RunInProgress,
+                     1,
+                     QStringList(),
+                     "a vecchio",
+                     {QStringLiteral("lo esegue mario su altro-pc (processo 4242) dal 01/03/2024 "
+                                     "08:00:00.")}},
+        TCommandCase{"BackupWhileAnotherRuns",
+                     TArrange::LockedElsewhere,
+                     {QStringLiteral("backup"), Json},
+                     TExitStatus::RunInProgress,
+                     -1,
+                     std::nullopt,
+                     "a vecchio",
+                     {QStringLiteral("lo esegue mario su altro-pc (processo 4242) dal 01/03/2024 "
+                                     "08:00:00.")}},
         TCommandCase{"BadOption",
                      TArrange::NewerPublished,
                      {QStringLiteral("check"), Json, QStringLiteral("--frobnicate")},

@@ -72,11 +72,13 @@ TEST(SyncScript, CopyCommandLineAndItsResultFiles)
     EXPECT_EQ(lines.at(2), QStringLiteral("# 11/03/2024 17:45:02 host user"));
     EXPECT_TRUE(lines.at(3).isEmpty() && lines.at(4).isEmpty() && lines.at(5).isEmpty());
     const QString b = QStringLiteral("/tmp/P/CloudSincro_20240311_174502_42_.sh");
-    EXPECT_EQ(lines.at(6), QStringLiteral("'/usr/bin/rclone' 'copy' '/srv/prog/' "
-                                          "'gdrive:Backup/Bin' --verbose  --no-traverse  "
-                                          "--log-file '") +
-                               b + QStringLiteral("_log.log' --config /etc/r.conf >'") + b +
-                               QStringLiteral("_out.log' 2>'") + b + QStringLiteral("_err.log'"));
+    EXPECT_EQ(lines.at(6),
+              QStringLiteral("'/usr/bin/rclone' 'copy' '/srv/prog/' "
+                             "'gdrive:Backup/Bin' --verbose  --no-traverse  "
+                             "--log-file '") +
+                  b +
+                  QStringLiteral("_log.log' --exclude '.*.copia-?????\?' --config /etc/r.conf >'") +
+                  b + QStringLiteral("_out.log' 2>'") + b + QStringLiteral("_err.log'"));
     EXPECT_EQ(lines.at(7), QStringLiteral("echo $? >'") + b + QStringLiteral("_errorlevel.log'"));
     EXPECT_EQ(lines.at(9), QStringLiteral("rm -f -- '") + b + QLatin1Char('\''));
 }

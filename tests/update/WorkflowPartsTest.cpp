@@ -170,7 +170,8 @@ TEST_F(StagedInstallTest, CopiesTheStagedTreeIntoServerDirKeepingItsSubFolders)
     Folder.WriteFile(QStringLiteral("tmp/Palvorex/Covastro/UPD1/sub/due.dll"), "due");
     InstalledFile(QStringLiteral("uno.dll"), "vecchio", January);
     TStagedInstall install(Staging, ServerDir, Screen);
-    ASSERT_TRUE(install.InstallStagedFiles());
+    ASSERT_TRUE(
+        install.InstallStagedFiles({QStringLiteral("uno.dll"), QStringLiteral("sub\\due.dll")}));
     EXPECT_EQ(InstalledContent(QStringLiteral("uno.dll")), QByteArray("uno"));
     EXPECT_EQ(InstalledContent(QStringLiteral("sub/due.dll")), QByteArray("due"));
     install.TraceInstalledFiles();
@@ -184,10 +185,28 @@ TEST_F(StagedInstallTest, ACopyThatFailsNamesServerDir)
     // A file where ServerDir should be: nothing can be copied into it.
     const QString notAFolder = Folder.WriteFile(QStringLiteral("srv/file"), "x") + QLatin1Char('/');
     TStagedInstall install(Staging, notAFolder, Screen);
-    EXPECT_FALSE(install.InstallStagedFiles());
-    EXPECT_EQ(Screen.Shown, QStringList{QStringLiteral("Errore durante la copia dell'aggiornamento "
-                                                       "su \"") +
-                                        notAFolder + QLatin1Char('"')});
+    EXPECT_FALSE(install.InstallStagedFiles({QStringLiteral("uno.dll")}));
+    EXPECT_EQ(Screen.Shown,
+              (QStringList{QStringLiteral("Errore durante la copia dell'aggiornamento su \"") +
+                               notAFolder + QLatin1Char('"'),
+                           QStringLiteral("Installazione non riuscita: ") + notAFolder +
+                               QStringLiteral("uno.dll: creazione: ") +
+                               QString::fromLocal8Bit(strerror(ENOTDIR))}));
+    EXPECT_EQ(Screen.Logged, Screen.Shown);
+}
+
+TEST_F(StagedInstallTest, AStagedFileThatIsGoneFailsTheInstallInsteadOfBeingLeftOut)
+{
+    Folder.WriteFile(QStringLiteral("tmp/Palvorex/Covastro/UPD1/uno.dll"), "uno");
+    InstalledFile(QStringLiteral("uno.dll"), "vecchio", January);
+    InstalledFile(QStringLiteral("due.dll"), "vecchio", January);
+    const QStringList before = ServerDirSnapshot();
+    TStagedInstall install(Staging, ServerDir, Screen);
+    EXPECT_FALSE(
+        install.InstallStagedFiles({QStringLiteral("uno.dll"), QStringLiteral("due.dll")}));
+    EXPECT_EQ(ServerDirSnapshot(), before);
+    EXPECT_TRUE(Screen.Logged.contains(QStringLiteral("Installazione non riuscita: ") + ServerDir +
+                                       QStringLiteral("due.dll: file preparato non leggibile")));
 }
 
 class RunRowsTest : public ::testing::Test

@@ -1,0 +1,38 @@
+// Making what was written survive a power cut: a file's data before its name replaces another,
+// the folder's entries after the rename.
+#pragma once
+
+#include <QString>
+
+class QCryptographicHash;
+
+// fsync of an open descriptor, retried on EINTR.
+bool PlatformSyncDescriptor(int fd);
+// Opens the file read-only and syncs its data; false when it cannot be opened or synced.
+bool PlatformSyncFile(const QString& path);
+// Syncs a folder's entries, so renames and removals done in it are on disk.
+bool PlatformSyncFolder(const QString& folder);
+
+// A copy of one file written under a hidden temporary name beside its target
+// (".name.copia-XXXXXX"), with the source's last-write time and permission bits, and synced.
+enum class TCopySync
+{
+    Now,       // fsync before answering
+    Writeback, // only start writing back: the caller syncs the temporary before renaming it,
+               // and meanwhile copies the next files (many fsyncs in a row cost far more)
+};
+
+struct TTemporaryCopy
+{
+    QString Path;  // the temporary, empty when none is left
+    QString Error; // why the copy failed: the step and the system's reason
+};
+// digest, when given, gets the copied bytes.
+TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to,
+                                       TCopySync sync = TCopySync::Now,
+                                       QCryptographicHash* digest = nullptr);
+
+// True for the name of a temporary that PlatformCopyToTemporary makes.
+bool PlatformIsCopyTemporary(const QString& fileName);
+// Removes every such temporary below folder (links are not followed); answers their paths.
+QStringList PlatformRemoveCopyTemporaries(const QString& folder);

@@ -1,0 +1,191 @@
+#include "update/JournaledInstall.h"
+
+#include "base/DebugTrace.h"
+#include "files/IOUtils.h"
+#include "platform/DirectoryEntries.h"
+#include "platform/DurableFile.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void CollectFiles(const QString& folder, const QString& prefix, QStringList& files)
+{
+    PlatformListDirectory(folder, [&](const TDirectoryEntry& entry) {
+        if (entry.IsLink || PlatformIsCopyTemporary(entry.Name))
+            return true;
+        if (entry.IsFolder)
+            CollectFiles(folder + QLatin1Char('/') + entry.Name,
+                         prefix + entry.Name + QLatin1Char('/'), files);
+        else
+            files << prefix + entry.Name;
+        return true;
+    });
+}
+
+QString ParentOf(const QString& relative)
+{
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relative.left(slash);
+}
+
+bool AlreadyRenamed(const QString& serverDir, const TJournalEntry& entry)
+{
+    qint64 size = 0;
+    return !QFileInfo::exists(serverDir + entry.Temporary) &&
+           FileMd5Hex(serverDir + entry.Target, size) == entry.Md5Hex && size == entry.Size;
+}
+
+} // namespace
+
+QStringList FilesBelow(const QString& folder)
+{
+    QStringList files;
+    CollectFiles(FolderWithoutDelimiter(folder), QString(), files);
+    files.sort();
+    return files;
+}
+
+bool FinishJournaledRenames(const QString& serverDir, const QList<TJournalEntry>& entries,
+                            QStringList& completed, QString& error)
+{
+    QSet<QString> folders;
+    for (const TJournalEntry& entry : entries) {
+        folders.insert(ParentOf(entry.Target));
+        if (AlreadyRenamed(serverDir, entry))
+            continue;
+        const QByteArray from = QFile::encodeName(serverDir + entry.Temporary);
+        if (std::rename(from.constData(), QFile::encodeName(serverDir + entry.Target)) != 0) {
+            error = entry.Target + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+        completed << entry.Target;
+    }
+    for (const QString& folder : std::as_const(folders)) {
+        if (!PlatformSyncFolder(serverDir + folder)) {
+            error =
+                serverDir + folder + QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno));
+            return false;
+        }
+    }
+    RemoveInstallJournal(InstallJournalPath(serverDir));
+    return true;
+}
+
+TJournaledInstall::TJournaledInstall(const QString& stagedFolder, const QStringList& files,
+                                     const QString& serverDir)
+    : FStaged(FolderWithoutDelimiter(stagedFolder)), FFiles(files),
+      FServerDir(FolderWithoutDelimiter(serverDir) + QLatin1Char('/'))
+{
+}
+
+QStringList TJournaledInstall::Installed() const
+{
+    QStringList names;
+    for (const TJournalEntry& entry : FEntries)
+        names << entry.Target;
+    return names;
+}
+
+bool TJournaledInstall::Fail(const QString& relative, const QString& cause)
+{
+    FError = FServerDir + relative + QStringLiteral(": ") + cause;
+    DebugTrace(QStringLiteral("*** Installazione: ") + FError);
+    return false;
+}
+
+void TJournaledInstall::Undo()
+{
+    for (const TJournalEntry& entry : std::as_const(FEntries))
+        QFile::remove(FServerDir + entry.Temporary);
+    for (auto folder = FMadeFolders.crbegin(); folder != FMadeFolders.crend(); ++folder)
+        QDir().rmdir(FServerDir + *folder);
+    FEntries.clear();
+    FMadeFolders.clear();
+}
+
+bool TJournaledInstall::MakeFoldersFor(const QString& relative)
+{
+    const QString parent = ParentOf(relative);
+    if (parent.isEmpty() || QFileInfo(FServerDir + parent).isDir())
+        return true;
+    if (!MakeFoldersFor(parent))
+        return false;
+    if (!QDir().mkdir(FServerDir + parent))
+        return Fail(parent, QString::fromLocal8Bit(strerror(errno)));
+    FMadeFolders << parent;
+    return true;
+}
+
+bool TJournaledInstall::StageFile(const QString& relative)
+{
+    const QString target = FServerDir + relative;
+    if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
+        return Fail(relative, QStringLiteral("è una cartella"));
+    if (!MakeFoldersFor(relative))
+        return false;
+    const QString staged = FStaged + QLatin1Char('/') + relative;
+    if (!QFileInfo(staged).isFile())
+        return Fail(relative, QStringLiteral("file preparato non leggibile"));
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const TTemporaryCopy copy =
+        PlatformCopyToTemporary(staged, target, TCopySync::Writeback, &hash);
+    if (copy.Path.isEmpty())
+        return Fail(relative, copy.Error);
+    const QByteArray digest = hash.result().toHex().toUpper();
+    const qint64 size = QFileInfo(staged).size();
+    FEntries << TJournalEntry{copy.Path.mid(FServerDir.size()), relative, size, digest};
+    qint64 copiedSize = 0;
+    if (FileMd5Hex(copy.Path, copiedSize) != digest || copiedSize != size)
+        return Fail(relative, QStringLiteral("la copia non è uguale al file preparato"));
+    return true;
+}
+
+bool TJournaledInstall::StageAll()
+{
+    for (const QString& relative : std::as_const(FFiles)) {
+        if (!StageFile(relative))
+            return false;
+    }
+    return true;
+}
+
+bool TJournaledInstall::SyncAll()
+{
+    for (const TJournalEntry& entry : std::as_const(FEntries)) {
+        if (!PlatformSyncFile(FServerDir + entry.Temporary))
+            return Fail(entry.Target, QStringLiteral("sincronizzazione: ") +
+                                          QString::fromLocal8Bit(strerror(errno)));
+    }
+    return true;
+}
+
+bool TJournaledInstall::Install()
+{
+    FError.clear();
+    if (!StageAll() || !SyncAll()) {
+        Undo();
+        return false;
+    }
+    QString error;
+    if (!WriteInstallJournal(InstallJournalPath(FServerDir), FEntries, error)) {
+        Undo();
+        FError = error;
+        return false;
+    }
+    // From here on a failure leaves the journal: the next start finishes the renames.
+    QStringList completed;
+    if (!FinishJournaledRenames(FServerDir, FEntries, completed, error)) {
+        FError = error;
+        return false;
+    }
+    return true;
+}
