@@ -39,6 +39,12 @@ protected:
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(COVASTRO_SYNC_SHIM));
+        // In the sanitizer build the shim comes before the sanitizer's runtime, which that
+        // runtime refuses unless told the order is intended.
+        const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
+                               QStringLiteral("verify_asan_link_order=0"));
         environment.insert(QStringLiteral("COVASTRO_SYNC_LOG"), log);
         // A temporary folder of its own: another program's clean-up of the shared one must not
         // reach into this run's staging folders.
