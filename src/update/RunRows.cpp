@@ -62,7 +62,7 @@ bool TRunRows::FollowInList(const QString& name)
     const auto indexedRow = [&] {
         const auto found = FListRows.constFind(key);
         if (found == FListRows.cend() || found.value() >= tblElenco.RecordCount() ||
-            tblElenco.ValueAt(found.value(), field).toString().toCaseFolded() != key)
+            tblElenco.ValueAt(found.value(), field).toString().compare(name, Qt::CaseInsensitive))
             return -1;
         return found.value();
     };
