@@ -1,5 +1,5 @@
-#include "base/TextCodec.h"
 #include "base/TextLineReader.h"
+#include "base/TextCodec.h"
 
 #include <QBuffer>
 
@@ -44,8 +44,8 @@ TEST(TextLineReader, GivesTheLinesOfTheWholeFileReading)
     constexpr qsizetype Piece = 256 * 1024;
     const QByteArray across = QByteArray(Piece - 1, 'a') + "\r\nb";
     const QByteArray utf8Across = "\xEF\xBB\xBF" + QByteArray(Piece - 4, 'a') + "\xC3\xA8\nz";
-    const QByteArray utf16Across = Utf16Le(QString(Piece / 2 - 2, QLatin1Char('a')) +
-                                           QStringLiteral(u"è\r\nz"));
+    const QByteArray utf16Across =
+        Utf16Le(QString(Piece / 2 - 2, QLatin1Char('a')) + QStringLiteral(u"è\r\nz"));
     const QByteArray cases[] = {
         "uno\r\ndue\rtre\nquattro",
         "uno\r\n\r\ntre\r\n",
