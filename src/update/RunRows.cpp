@@ -45,31 +45,47 @@ bool TRunRows::IsCurrentToFetch() const
     return true;
 }
 
+namespace {
+
+// Names are keyed by the hash of their case-folded text: the index then holds no copy of any
+// name, which keeps it small enough to stay in the cache for long lists.
+size_t NameKey(const QString& name)
+{
+    return qHash(name.toCaseFolded());
+}
+
+} // namespace
+
 void TRunRows::IndexList()
 {
     FListRows.clear();
     FListRows.reserve(tblElenco.RecordCount());
     const int field = tblElenco.FieldIndex(UpdateRow::NomeFile);
-    // Backwards, so the first of equal names wins, as with Locate.
-    for (int row = tblElenco.RecordCount() - 1; row >= 0; --row)
-        FListRows.insert(tblElenco.ValueAt(row, field).toString().toCaseFolded(), row);
+    for (int row = 0; row < tblElenco.RecordCount(); ++row)
+        FListRows.insert(NameKey(tblElenco.ValueAt(row, field).toString()), row);
+}
+
+// The first row of that name, as Locate finds it; -1 when the index knows none (or is stale).
+int TRunRows::IndexedRow(const QString& name) const
+{
+    const int field = tblElenco.FieldIndex(UpdateRow::NomeFile);
+    int first = -1;
+    const size_t key = NameKey(name);
+    for (auto it = FListRows.constFind(key); it != FListRows.cend() && it.key() == key; ++it) {
+        const int row = it.value();
+        if (row < tblElenco.RecordCount() && (first < 0 || row < first) &&
+            tblElenco.ValueAt(row, field).toString().compare(name, Qt::CaseInsensitive) == 0)
+            first = row;
+    }
+    return first;
 }
 
 bool TRunRows::FollowInList(const QString& name)
 {
-    const QString key = name.toCaseFolded();
-    const int field = tblElenco.FieldIndex(UpdateRow::NomeFile);
-    const auto indexedRow = [&] {
-        const auto found = FListRows.constFind(key);
-        if (found == FListRows.cend() || found.value() >= tblElenco.RecordCount() ||
-            tblElenco.ValueAt(found.value(), field).toString().compare(name, Qt::CaseInsensitive))
-            return -1;
-        return found.value();
-    };
-    int row = indexedRow();
+    int row = IndexedRow(name);
     if (row < 0) {
         IndexList();
-        row = indexedRow();
+        row = IndexedRow(name);
     }
     if (row >= 0)
         tblElenco.SetRecNo(row);

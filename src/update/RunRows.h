@@ -33,10 +33,11 @@ public:
 
 private:
     void IndexList();
+    int IndexedRow(const QString& name) const;
 
     TMemTable& tblElenco;
     TMemTable tblElencoClone;
-    // Rows of the list by case-folded name; built again when the list changed under the run
-    // (the grid sorts it when a title is clicked).
-    QHash<QString, int> FListRows;
+    // Rows of the list by the hash of their case-folded name; built again when the list changed
+    // under the run (the grid sorts it when a title is clicked).
+    QMultiHash<size_t, int> FListRows;
 };
