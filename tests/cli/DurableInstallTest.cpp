@@ -37,7 +37,7 @@ protected:
         const QString log = Folder.FilePath(QStringLiteral("calls.log"));
         QFile::remove(log);
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = EnvironmentWithOwnTemporaryFolder();
         environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(COVASTRO_SYNC_SHIM));
         // In the sanitizer build the shim comes before the sanitizer's runtime, which that
         // runtime refuses unless told the order is intended.
@@ -46,11 +46,6 @@ protected:
                            (sanitizer.isEmpty() ? QString() : sanitizer + QLatin1Char(':')) +
                                QStringLiteral("verify_asan_link_order=0"));
         environment.insert(QStringLiteral("COVASTRO_SYNC_LOG"), log);
-        // A temporary folder of its own: another program's clean-up of the shared one must not
-        // reach into this run's staging folders.
-        environment.insert(QStringLiteral("TMPDIR"), Folder.FilePath(QStringLiteral("tmp")));
-        environment.insert(QStringLiteral("TEMP"), Folder.FilePath(QStringLiteral("tmp")));
-        environment.insert(QStringLiteral("TMP"), Folder.FilePath(QStringLiteral("tmp")));
         child.setProcessEnvironment(environment);
         child.start(Program(), arguments);
         EXPECT_TRUE(child.waitForFinished(ChildTimeoutMs));

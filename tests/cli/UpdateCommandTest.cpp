@@ -88,20 +88,6 @@ protected:
                             QStringLiteral("UrlServerAggiornamenti=") + Server.BaseUrl(),
                             QStringLiteral("ChiaviPubblicheAggiornamenti=") + key});
     }
-
-    // Every monthly log under the test folder, joined.
-    QString LogText() const
-    {
-        QString text;
-        QDirIterator logs(Folder.Path(), {QStringLiteral("covastro_*.log")}, QDir::Files,
-                          QDirIterator::Subdirectories);
-        while (logs.hasNext()) {
-            QFile file(logs.next());
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromLatin1(file.readAll());
-        }
-        return text;
-    }
 };
 
 QStringList Strings(const QJsonValue& value)
@@ -157,7 +143,7 @@ TEST_P(UpdateCommandTest, ExitsWithItsStatusReportsAndLogsIt)
 
     EXPECT_EQ(InstalledContent(QStringLiteral("a.txt")), c.InstalledText);
 
-    const QString log = LogText();
+    const QString log = MonthlyLogText();
     EXPECT_EQ(log.isEmpty(), c.LogFragments.isEmpty()) << log.toStdString();
     for (const QString& fragment : c.LogFragments)
         EXPECT_TRUE(log.contains(fragment)) << fragment.toStdString() << "\n" << log.toStdString();

@@ -53,11 +53,7 @@ protected:
     // one must not reach into this test's staging folders.
     void Start(QProcess& child, const QString& command) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), Folder.FilePath(QStringLiteral("tmp")));
-        environment.insert(QStringLiteral("TEMP"), Folder.FilePath(QStringLiteral("tmp")));
-        environment.insert(QStringLiteral("TMP"), Folder.FilePath(QStringLiteral("tmp")));
-        child.setProcessEnvironment(environment);
+        child.setProcessEnvironment(EnvironmentWithOwnTemporaryFolder());
         child.start(Program(), {command});
     }
 
@@ -94,19 +90,6 @@ protected:
                 found << path;
         }
         return found;
-    }
-
-    QString LogText() const
-    {
-        QString text;
-        QDirIterator logs(Folder.Path(), {QStringLiteral("covastro_*.log")}, QDir::Files,
-                          QDirIterator::Subdirectories);
-        while (logs.hasNext()) {
-            QFile file(logs.next());
-            if (file.open(QIODevice::ReadOnly))
-                text += QString::fromLatin1(file.readAll());
-        }
-        return text;
     }
 
     // A run to its end; answers how long it took, to choose the moments to kill it.
@@ -179,7 +162,7 @@ TEST_F(UpdateKillTest, AfterTheNextStartServerDirIsTheWholeOldOrTheWholeNewSet)
         KilledRun(int(random.bounded(qint64(inInstall ? runMs / 3 + 1 : runMs + 1))), inInstall);
         const bool journalLeft = QFile::exists(InstallJournalPath(ServerDir));
         const int recoveriesBefore =
-            int(LogText().count(QStringLiteral("Installazione interrotta completata su")));
+            int(MonthlyLogText().count(QStringLiteral("Installazione interrotta completata su")));
 
         NextStart();
 
@@ -187,15 +170,16 @@ TEST_F(UpdateKillTest, AfterTheNextStartServerDirIsTheWholeOldOrTheWholeNewSet)
         EXPECT_TRUE(files == oldSet || files == newSet)
             << files.join(QLatin1Char('\n')).toStdString() << "\njournal left: " << journalLeft
             << "\n"
-            << LogText().toStdString();
+            << MonthlyLogText().toStdString();
         olds += files == oldSet ? 1 : 0;
         news += files == newSet ? 1 : 0;
         EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(QLatin1Char('\n')).toStdString();
         if (journalLeft) {
             ++rolledForward;
             EXPECT_EQ(files, newSet);
-            EXPECT_EQ(LogText().count(QStringLiteral("Installazione interrotta completata su")),
-                      recoveriesBefore + 1);
+            EXPECT_EQ(
+                MonthlyLogText().count(QStringLiteral("Installazione interrotta completata su")),
+                recoveriesBefore + 1);
         }
     }
     RecordProperty("KillsLeavingTheOldSet", olds);

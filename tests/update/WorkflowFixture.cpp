@@ -78,6 +78,28 @@ QStringList TWorkflowTest::ServerDirSnapshot() const
     return entries;
 }
 
+QString TWorkflowTest::MonthlyLogText() const
+{
+    QString text;
+    QDirIterator logs(Folder.Path(), {QStringLiteral("covastro_*.log")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile file(logs.next());
+        if (file.open(QIODevice::ReadOnly))
+            text += QString::fromLatin1(file.readAll());
+    }
+    return text;
+}
+
+QProcessEnvironment TWorkflowTest::EnvironmentWithOwnTemporaryFolder() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString temporary = Folder.FilePath(QStringLiteral("tmp"));
+    for (const char* name : {"TMPDIR", "TEMP", "TMP"})
+        environment.insert(QLatin1String(name), temporary);
+    return environment;
+}
+
 void TWorkflowTest::ExpectShownAndLogged(const QString& message) const
 {
     EXPECT_TRUE(Screen.ShownContains(message))

@@ -10,6 +10,7 @@
 #include "net/NetTestSupport.h"
 #include "support/TestUpdateServer.h"
 
+#include <QProcessEnvironment>
 #include <QStringList>
 
 class TRecordingScreen : public IUpdateScreen
@@ -64,6 +65,11 @@ protected:
     void PublishSigned(const QString& keyFile, quint64 serial);
     // Every file below ServerDir with its time and digest, to tell that nothing changed.
     QStringList ServerDirSnapshot() const;
+    // Every monthly log file under the test folder, joined.
+    QString MonthlyLogText() const;
+    // The environment of this process, with a temporary folder of the test's own: another
+    // program's clean-up of the shared one must not reach into a child's staging folders.
+    QProcessEnvironment EnvironmentWithOwnTemporaryFolder() const;
     // The window and the log file both got a line holding message.
     void ExpectShownAndLogged(const QString& message) const;
     // A file of the vendor's program folder, with its last-write time.
