@@ -91,12 +91,15 @@ public:
         }
         if (stream.avail_in > 0 || !FIn.atEnd())
             return _("dati in più dopo la fine del file compresso");
+        // For a gzip stream zlib keeps the CRC-32 of the output here, checked by now.
+        FCrc32 = quint32(stream.adler);
         return {};
     }
 
     QByteArray Md5Hex() const { return FMd5.result().toHex().toUpper(); }
     QByteArray Sha256Hex() { return FSha256 ? FSha256->HexResult() : QByteArray(); }
     qint64 Written() const { return FWritten; }
+    quint32 Crc32() const { return FCrc32; }
     bool TooLarge() const { return FTooLarge; }
     bool RatioExceeded() const { return FRatioExceeded; }
     bool NoRoom() const { return FNoRoom; }
@@ -164,6 +167,7 @@ private:
     TDiskReserve FReserve;
     QByteArray FOutput{ChunkSize, Qt::Uninitialized};
     qint64 FWritten = 0;
+    quint32 FCrc32 = 0;
 };
 
 TGunzipResult Failure(QFile& out, const QString& error)
@@ -223,5 +227,12 @@ TGunzipResult GunzipFile(const QString& source, const QString& target, const TGu
     result.Md5Hex = job.Md5Hex();
     result.Sha256Hex = job.Sha256Hex();
     result.OutputSize = job.Written();
+    result.Crc32 = job.Crc32();
     return result;
+}
+
+void TCrc32::AddData(QByteArrayView bytes)
+{
+    FValue = quint32(
+        crc32_z(FValue, reinterpret_cast<const Bytef*>(bytes.data()), size_t(bytes.size())));
 }

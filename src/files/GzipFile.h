@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 struct TGunzipResult
@@ -16,6 +17,7 @@ struct TGunzipResult
     QString Error;        // why it failed, for the log
     QByteArray Md5Hex;    // 32 upper-case hexadecimal digits of the output
     QByteArray Sha256Hex; // lower-case, when asked for
+    quint32 Crc32 = 0;    // of the output, as zlib checked it against the gzip trailer
     qint64 OutputSize = 0;
     bool TooLarge = false;      // the output went past maxOutput
     bool RatioExceeded = false; // the output grew past the ratio ceiling
@@ -48,3 +50,14 @@ TGunzipResult GunzipFile(const QString& source, const QString& target, qint64 ma
 // The same within limits; every refusal removes the target as well.
 TGunzipResult GunzipFile(const QString& source, const QString& target, const TGunzipLimits& limits,
                          bool withSha256);
+
+// The CRC-32 that gzip keeps of its output, over bytes given in pieces.
+class TCrc32
+{
+public:
+    void AddData(QByteArrayView bytes);
+    quint32 Result() const { return FValue; }
+
+private:
+    quint32 FValue = 0;
+};

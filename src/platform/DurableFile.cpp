@@ -2,7 +2,6 @@
 
 #include "platform/DirectoryEntries.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -43,7 +42,7 @@ bool WriteAll(int fd, const char* data, ssize_t size)
 }
 
 // Empty when every byte was copied, else which side failed.
-QString CopyBytes(int from, int to, QCryptographicHash* digest)
+QString CopyBytes(int from, int to, const TCopiedBytes& copied)
 {
     static thread_local char buffer[1 << 20];
     for (;;) {
@@ -54,8 +53,8 @@ QString CopyBytes(int from, int to, QCryptographicHash* digest)
             return QStringLiteral("lettura: ") + SystemReason();
         if (got == 0)
             return QString();
-        if (digest)
-            digest->addData(QByteArrayView(buffer, got));
+        if (copied)
+            copied(QByteArrayView(buffer, got));
         if (!WriteAll(to, buffer, got))
             return QStringLiteral("scrittura: ") + SystemReason();
     }
@@ -69,12 +68,12 @@ QByteArray TemporaryPattern(const QString& to)
 }
 
 // The copied bytes with the source's mode and times, on disk before anyone renames them.
-QString FinishCopy(int in, int out, TCopySync sync, QCryptographicHash* digest)
+QString FinishCopy(int in, int out, TCopySync sync, const TCopiedBytes& copied)
 {
     struct stat source = {};
     if (::fstat(in, &source) != 0)
         return QStringLiteral("lettura: ") + SystemReason();
-    QString error = CopyBytes(in, out, digest);
+    QString error = CopyBytes(in, out, copied);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (error.isEmpty() && ::fchmod(out, source.st_mode & 07777) != 0)
         error = QStringLiteral("permessi: ") + SystemReason();
@@ -122,7 +121,7 @@ bool PlatformSyncFolder(const QString& folder)
 }
 
 TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to, TCopySync sync,
-                                       QCryptographicHash* digest)
+                                       const TCopiedBytes& copied)
 {
     const int in = ::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -134,7 +133,7 @@ TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to, T
         ::close(in);
         return {QString(), error};
     }
-    QString error = FinishCopy(in, out, sync, digest);
+    QString error = FinishCopy(in, out, sync, copied);
     if (::close(out) != 0 && error.isEmpty())
         error = QStringLiteral("chiusura: ") + SystemReason();
     ::close(in);

@@ -2,9 +2,10 @@
 // the folder's entries after the rename.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
-class QCryptographicHash;
+#include <functional>
 
 // fsync of an open descriptor, retried on EINTR.
 bool PlatformSyncDescriptor(int fd);
@@ -27,10 +28,11 @@ struct TTemporaryCopy
     QString Path;  // the temporary, empty when none is left
     QString Error; // why the copy failed: the step and the system's reason
 };
-// digest, when given, gets the copied bytes.
+// Sees every chunk of the copied bytes, in order, as it is written.
+using TCopiedBytes = std::function<void(QByteArrayView)>;
 TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to,
                                        TCopySync sync = TCopySync::Now,
-                                       QCryptographicHash* digest = nullptr);
+                                       const TCopiedBytes& copied = {});
 
 // True for the name of a temporary that PlatformCopyToTemporary makes.
 bool PlatformIsCopyTemporary(const QString& fileName);

@@ -223,8 +223,8 @@ std::optional<TStagedFile> TFileFetcher::Fetch(const TRowToFetch& row)
     if (!ok)
         return std::nullopt;
     FFailure = TUpdateFailure::None;
-    const TStagedFile staged{CompressedStagedPath(FStaging, row.Name),
-                             DecompressedStagedPath(FStaging, row.Name)};
+    TStagedFile staged{
+        CompressedStagedPath(FStaging, row.Name), DecompressedStagedPath(FStaging, row.Name), {}};
     TGunzipResult unpacked;
     ok = CheckNameFits(row.Name, staged) && FetchCompressed(row, staged.Compressed, expected) &&
          Decompress(staged.Compressed, row.Name, staged.Output, expected, unpacked) &&
@@ -239,5 +239,6 @@ std::optional<TStagedFile> TFileFetcher::Fetch(const TRowToFetch& row)
     // which would make every later read ask for the file again.
     if (IsValidDateTime(row.DataNew))
         SetFileDateTime(staged.Output, row.DataNew);
+    staged.Content = {unpacked.OutputSize, unpacked.Md5Hex, unpacked.Crc32};
     return staged;
 }

@@ -30,6 +30,7 @@ struct TStagedFile
 {
     QString Compressed;
     QString Output;
+    TCheckedContent Content; // of Output
 };
 
 class TFileFetcher

@@ -1,11 +1,10 @@
 #include "update/JournaledInstall.h"
 
 #include "base/DebugTrace.h"
+#include "files/GzipFile.h"
 #include "files/IOUtils.h"
-#include "platform/DirectoryEntries.h"
 #include "platform/DurableFile.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,20 +15,6 @@
 #include <cstring>
 
 namespace {
-
-void CollectFiles(const QString& folder, const QString& prefix, QStringList& files)
-{
-    PlatformListDirectory(folder, [&](const TDirectoryEntry& entry) {
-        if (entry.IsLink || PlatformIsCopyTemporary(entry.Name))
-            return true;
-        if (entry.IsFolder)
-            CollectFiles(folder + QLatin1Char('/') + entry.Name,
-                         prefix + entry.Name + QLatin1Char('/'), files);
-        else
-            files << prefix + entry.Name;
-        return true;
-    });
-}
 
 QString ParentOf(const QString& relative)
 {
@@ -45,14 +30,6 @@ bool AlreadyRenamed(const QString& serverDir, const TJournalEntry& entry)
 }
 
 } // namespace
-
-QStringList FilesBelow(const QString& folder)
-{
-    QStringList files;
-    CollectFiles(FolderWithoutDelimiter(folder), QString(), files);
-    files.sort();
-    return files;
-}
 
 bool FinishJournaledRenames(const QString& serverDir, const QList<TJournalEntry>& entries,
                             QStringList& completed, QString& error)
@@ -80,8 +57,8 @@ bool FinishJournaledRenames(const QString& serverDir, const QList<TJournalEntry>
     return true;
 }
 
-TJournaledInstall::TJournaledInstall(const QString& stagedFolder, const QStringList& files,
-                                     const QString& serverDir)
+TJournaledInstall::TJournaledInstall(const QString& stagedFolder,
+                                     const QList<TFileToInstall>& files, const QString& serverDir)
     : FStaged(FolderWithoutDelimiter(stagedFolder)), FFiles(files),
       FServerDir(FolderWithoutDelimiter(serverDir) + QLatin1Char('/'))
 {
@@ -125,8 +102,9 @@ bool TJournaledInstall::MakeFoldersFor(const QString& relative)
     return true;
 }
 
-bool TJournaledInstall::StageFile(const QString& relative)
+bool TJournaledInstall::StageFile(const TFileToInstall& file)
 {
+    const QString& relative = file.Relative;
     const QString target = FServerDir + relative;
     if (QFileInfo(target).isDir() && !QFileInfo(target).isSymLink())
         return Fail(relative, QStringLiteral("è una cartella"));
@@ -135,24 +113,29 @@ bool TJournaledInstall::StageFile(const QString& relative)
     const QString staged = FStaged + QLatin1Char('/') + relative;
     if (!QFileInfo(staged).isFile())
         return Fail(relative, QStringLiteral("file preparato non leggibile"));
-    QCryptographicHash hash(QCryptographicHash::Md5);
+    // The bytes copied are checked against what the fetch checked, so a staged file changed
+    // since then never reaches the journal. A CRC-32 of them is what zlib already checked
+    // against the gzip trailer, and costs far less than a second MD5 of hundreds of megabytes.
+    qint64 copiedSize = 0;
+    TCrc32 crc;
     const TTemporaryCopy copy =
-        PlatformCopyToTemporary(staged, target, TCopySync::Writeback, &hash);
+        PlatformCopyToTemporary(staged, target, TCopySync::Writeback, [&](QByteArrayView bytes) {
+            copiedSize += bytes.size();
+            crc.AddData(bytes);
+        });
     if (copy.Path.isEmpty())
         return Fail(relative, copy.Error);
-    const QByteArray digest = hash.result().toHex().toUpper();
-    const qint64 size = QFileInfo(staged).size();
-    FEntries << TJournalEntry{copy.Path.mid(FServerDir.size()), relative, size, digest};
-    qint64 copiedSize = 0;
-    if (FileMd5Hex(copy.Path, copiedSize) != digest || copiedSize != size)
-        return Fail(relative, QStringLiteral("la copia non è uguale al file preparato"));
+    FEntries << TJournalEntry{copy.Path.mid(FServerDir.size()), relative, file.Content.Size,
+                              file.Content.Md5Hex};
+    if (copiedSize != file.Content.Size || crc.Result() != file.Content.Crc32)
+        return Fail(relative, QStringLiteral("il file preparato è cambiato dopo il controllo"));
     return true;
 }
 
 bool TJournaledInstall::StageAll()
 {
-    for (const QString& relative : std::as_const(FFiles)) {
-        if (!StageFile(relative))
+    for (const TFileToInstall& file : std::as_const(FFiles)) {
+        if (!StageFile(file))
             return false;
     }
     return true;

@@ -4,16 +4,23 @@
 #pragma once
 
 #include "update/InstallJournal.h"
+#include "update/StagingFolders.h"
 
 #include <QStringList>
+
+struct TFileToInstall
+{
+    QString Relative; // to the staging folder and to ServerDir, "/" between folders
+    TCheckedContent Content;
+};
 
 class TJournaledInstall
 {
 public:
     // stagedFolder holds the files as they will be installed, sub-folders and all; files are
-    // the ones to install, relative to it. Only those are installed: a file missing from the
-    // staging folder fails the install rather than being left out of it.
-    TJournaledInstall(const QString& stagedFolder, const QStringList& files,
+    // the ones to install. Only those are installed: a file missing from the staging folder,
+    // or no longer what its checks found, fails the install rather than being left out of it.
+    TJournaledInstall(const QString& stagedFolder, const QList<TFileToInstall>& files,
                       const QString& serverDir);
 
     // False when a file could not be installed: before the journal, ServerDir is as it was
@@ -25,7 +32,7 @@ public:
 
 private:
     bool StageAll();
-    bool StageFile(const QString& relative);
+    bool StageFile(const TFileToInstall& file);
     // Every temporary on disk before the journal names it.
     bool SyncAll();
     bool MakeFoldersFor(const QString& relative);
@@ -33,15 +40,12 @@ private:
     void Undo();
 
     QString FStaged; // without a trailing delimiter
-    QStringList FFiles;
+    QList<TFileToInstall> FFiles;
     QString FServerDir; // with its trailing "/"
     QList<TJournalEntry> FEntries;
     QStringList FMadeFolders;
     QString FError;
 };
-
-// The files below folder, relative to it; links and copy temporaries are left out.
-QStringList FilesBelow(const QString& folder);
 
 // Phase 2, for an install and for a recovery: each entry's temporary renamed over its target
 // (an entry whose temporary is gone and whose target has its bytes was renamed already), the

@@ -16,11 +16,13 @@ TStagedInstall::TStagedInstall(const TStagingFolders& staging, const QString& se
 {
 }
 
-bool TStagedInstall::InstallStagedFiles(const QStringList& names)
+bool TStagedInstall::InstallStagedFiles(const QList<TFetchedFile>& fetched)
 {
-    QStringList files;
-    for (const QString& name : names)
-        files << DecompressedStagedPath(FStaging, name).mid(FStaging.Decompressed.size() + 1);
+    QList<TFileToInstall> files;
+    for (const TFetchedFile& file : fetched) {
+        const QString staged = DecompressedStagedPath(FStaging, file.Name);
+        files << TFileToInstall{staged.mid(FStaging.Decompressed.size() + 1), file.Content};
+    }
     DebugTrace(QStringLiteral("> scaricato tutti i file da scaricare...  copia \"") +
                FStaging.Decompressed + QStringLiteral("\" -> \"") +
                FolderWithoutDelimiter(FServerDir) + QLatin1Char('"'));

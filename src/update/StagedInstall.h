@@ -7,15 +7,21 @@
 
 class IUpdateScreen;
 
+// A fetched row's staged file: its published name, and what the fetch's checks found.
+struct TFetchedFile
+{
+    QString Name;
+    TCheckedContent Content;
+};
+
 class TStagedInstall
 {
 public:
     TStagedInstall(const TStagingFolders& staging, const QString& serverDir, IUpdateScreen& screen);
 
-    // Installs the whole staged tree into ServerDir; false, told with the file and the cause,
-    // when it fails.
-    // names are the published names of the rows fetched.
-    bool InstallStagedFiles(const QStringList& names);
+    // Installs the fetched rows' staged files into ServerDir, all or nothing; false, told with
+    // the file and the cause, when it fails.
+    bool InstallStagedFiles(const QList<TFetchedFile>& fetched);
     // Every top-level staged file beside its installed copy, with their times, on the trace.
     void TraceInstalledFiles() const;
 

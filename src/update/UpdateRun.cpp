@@ -61,19 +61,19 @@ void TUpdateRun::CountInstalled(const QString& relative)
         ++contadll;
 }
 
-QStringList TUpdateRun::FetchedNames() const
+QList<TFetchedFile> TUpdateRun::FetchedFiles() const
 {
-    QStringList names;
-    for (const auto& row : FFetchedRows)
-        names << row.second;
-    return names;
+    QList<TFetchedFile> files;
+    for (const TFetchedRow& row : FFetchedRows)
+        files << row.File;
+    return files;
 }
 
 void TUpdateRun::MarkInstalledRows()
 {
-    for (const auto& [recNo, name] : std::as_const(FFetchedRows)) {
-        FRows.MarkDone(recNo);
-        CountInstalled(name);
+    for (const TFetchedRow& row : std::as_const(FFetchedRows)) {
+        FRows.MarkDone(row.RecNo);
+        CountInstalled(row.File.Name);
     }
     FScreen.RepaintGrid();
 }
@@ -93,7 +93,7 @@ void TUpdateRun::ScaricaUnFile(bool& ok)
     ok = staged.has_value() || Failed(FFetcher.Failure());
     if (!ok)
         return;
-    FFetchedRows.append({FRows.RecNo(), row.Name});
+    FFetchedRows.append({FRows.RecNo(), {row.Name, staged->Content}});
     FScreen.Log(staged->Compressed);
 }
 
@@ -142,7 +142,7 @@ bool TUpdateRun::Execute()
         ok = ok && (!StopRequested() || Failed(Stopped));
     }
     TStagedInstall install(FContext.Staging, FContext.ServerDir, FScreen);
-    FInstalled = ok && (install.InstallStagedFiles(FetchedNames()) || Failed(Install));
+    FInstalled = ok && (install.InstallStagedFiles(FetchedFiles()) || Failed(Install));
     if (FInstalled)
         MarkInstalledRows();
     ok = FInstalled && (!StopRequested() || Failed(Stopped));

@@ -8,6 +8,7 @@
 #include "update/AcceptedList.h"
 #include "update/FileFetcher.h"
 #include "update/RunRows.h"
+#include "update/StagedInstall.h"
 #include "update/StagingFolders.h"
 #include "update/UpdateOutcome.h"
 #include "update/UpdateSettings.h"
@@ -50,7 +51,7 @@ private:
     void CountInstalled(const QString& relative);
     // Rows are marked and counted only once their files are in ServerDir.
     void MarkInstalledRows();
-    QStringList FetchedNames() const;
+    QList<TFetchedFile> FetchedFiles() const;
     bool StopRequested() const;
     void ShowSummary();
     bool Failed(TUpdateFailure failure);
@@ -62,10 +63,15 @@ private:
     const bool& FFermaTutto;
     TFileFetcher FFetcher;
     TDateTime tStart;
-    int contafile = 0;                       // files installed
-    int contadll = 0;                        // of these, the dictionary libraries
-    QList<QPair<int, QString>> FFetchedRows; // the copy's row and its name, fetched
-    QStringList FFetchedNames;               // installed
-    bool FInstalled = false;                 // the staged files are in ServerDir
+    int contafile = 0; // files installed
+    int contadll = 0;  // of these, the dictionary libraries
+    struct TFetchedRow
+    {
+        int RecNo = 0; // in the run's copy of the rows
+        TFetchedFile File;
+    };
+    QList<TFetchedRow> FFetchedRows;
+    QStringList FFetchedNames; // installed
+    bool FInstalled = false;   // the staged files are in ServerDir
     TUpdateFailure FFailure = TUpdateFailure::None;
 };

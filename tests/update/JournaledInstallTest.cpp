@@ -103,7 +103,8 @@ protected:
     QList<TJournalEntry> InterruptedInstall(int renamed)
     {
         QList<TJournalEntry> entries;
-        for (const QString& relative : FilesBelow(Staged)) {
+        for (const TFileToInstall& file : FilesToInstallBelow(Staged)) {
+            const QString& relative = file.Relative;
             QDir().mkpath(QFileInfo(ServerDir + relative).path());
             const TTemporaryCopy copy =
                 PlatformCopyToTemporary(Staged + QLatin1Char('/') + relative, ServerDir + relative);
@@ -134,7 +135,7 @@ TEST_F(JournaledInstallTest, InstallsEveryFileWithItsTimeAndModeAndLeavesNothing
     StageTheUpdate();
     const QStringList staged = Tree(Staged);
 
-    TJournaledInstall install(Staged, FilesBelow(Staged), ServerDir);
+    TJournaledInstall install(Staged, FilesToInstallBelow(Staged), ServerDir);
     ASSERT_TRUE(install.Install()) << install.Error().toStdString();
 
     QStringList expected = staged;
@@ -160,9 +161,10 @@ TEST_F(JournaledInstallTest, AFullDiskInTheFirstPhaseLeavesServerDirAsItWasAndSa
     old.close();
     const QStringList before = Tree(ServerDir);
 
-    TStagedInstall install({QString(), Staged}, ServerDir, Screen);
-    EXPECT_FALSE(
-        install.InstallStagedFiles({QStringLiteral("a.dll"), QStringLiteral("nuova\\grande.bin")}));
+    const TStagingFolders staging{QString(), Staged};
+    TStagedInstall install(staging, ServerDir, Screen);
+    EXPECT_FALSE(install.InstallStagedFiles(
+        FetchedFiles(staging, {QStringLiteral("a.dll"), QStringLiteral("nuova\\grande.bin")})));
 
     EXPECT_EQ(Text(Tree(ServerDir)), Text(before));
     EXPECT_FALSE(QFileInfo::exists(ServerDir + QStringLiteral("nuova")));
@@ -185,12 +187,31 @@ TEST_F(JournaledInstallTest, ATargetThatIsAFolderFailsBeforeAnyRename)
     QDir().mkpath(ServerDir + QStringLiteral("cartella"));
     const QStringList before = Tree(ServerDir);
 
-    TJournaledInstall install(Staged, FilesBelow(Staged), ServerDir);
+    TJournaledInstall install(Staged, FilesToInstallBelow(Staged), ServerDir);
     EXPECT_FALSE(install.Install());
 
     EXPECT_EQ(install.Error(), ServerDir + QStringLiteral("cartella: è una cartella"));
     EXPECT_EQ(Text(Tree(ServerDir)), Text(before));
     EXPECT_FALSE(QFileInfo::exists(ServerDir + QStringLiteral("nuova")));
+}
+
+TEST_F(JournaledInstallTest, AStagedFileChangedSinceItsChecksFailsBeforeAnyRename)
+{
+    StageTheUpdate();
+    const QList<TFileToInstall> checked = FilesToInstallBelow(Staged);
+    // Same size, other bytes: only the bytes themselves tell.
+    StagedFile(QStringLiteral("nuova/b.dat"), QByteArray(69999, 'b') + 'c');
+    const QStringList before = Tree(ServerDir);
+
+    TJournaledInstall install(Staged, checked, ServerDir);
+    EXPECT_FALSE(install.Install());
+
+    EXPECT_EQ(install.Error(),
+              ServerDir +
+                  QStringLiteral("nuova/b.dat: il file preparato è cambiato dopo il controllo"));
+    EXPECT_EQ(Text(Tree(ServerDir)), Text(before));
+    EXPECT_FALSE(QFileInfo::exists(ServerDir + QStringLiteral("nuova")));
+    EXPECT_FALSE(QFile::exists(InstallJournalPath(ServerDir)));
 }
 
 enum class TDamage

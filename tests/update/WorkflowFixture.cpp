@@ -2,6 +2,7 @@
 
 #include "base/DateFormat.h"
 #include "config/ConfigParameters.h"
+#include "files/GzipFile.h"
 #include "platform/FileTimes.h"
 #include "update/UpdateRow.h"
 
@@ -16,6 +17,41 @@ bool TRecordingScreen::ShownContains(const QString& fragment) const
 {
     return std::any_of(Shown.cbegin(), Shown.cend(),
                        [&](const QString& line) { return line.contains(fragment); });
+}
+
+TCheckedContent CheckedContentOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    TCrc32 crc;
+    crc.AddData(bytes);
+    return {bytes.size(),
+            QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper(),
+            crc.Result()};
+}
+
+QList<TFetchedFile> FetchedFiles(const TStagingFolders& staging, const QStringList& names)
+{
+    QList<TFetchedFile> files;
+    for (const QString& name : names)
+        files << TFetchedFile{name, CheckedContentOf(DecompressedStagedPath(staging, name))};
+    return files;
+}
+
+QList<TFileToInstall> FilesToInstallBelow(const QString& folder)
+{
+    QList<TFileToInstall> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files << TFileToInstall{QDir(folder).relativeFilePath(path), CheckedContentOf(path)};
+    }
+    std::sort(files.begin(), files.end(), [](const TFileToInstall& a, const TFileToInstall& b) {
+        return a.Relative < b.Relative;
+    });
+    return files;
 }
 
 TWorkflowTest::TWorkflowTest()

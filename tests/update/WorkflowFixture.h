@@ -3,6 +3,8 @@
 #pragma once
 
 #include "base/MemTable.h"
+#include "update/JournaledInstall.h"
+#include "update/StagedInstall.h"
 #include "update/UpdateScreen.h"
 #include "update/UpdateWorkflow.h"
 
@@ -51,6 +53,14 @@ public:
     QString PublicationDate, Note;
     int ListActions = 0;
 };
+
+// What a fetch's checks find of a staged file, read from the file itself; empty when it is
+// missing.
+TCheckedContent CheckedContentOf(const QString& path);
+// The named published files staged in staging, as the fetch hands them on to the install.
+QList<TFetchedFile> FetchedFiles(const TStagingFolders& staging, const QStringList& names);
+// Every file below folder, as the install takes them.
+QList<TFileToInstall> FilesToInstallBelow(const QString& folder);
 
 class TWorkflowTest : public TConfigTest
 {

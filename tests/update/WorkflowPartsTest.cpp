@@ -120,6 +120,11 @@ TEST_F(FileFetcherTest, StagesTheCheckedFileWithThePublishedTime)
     ASSERT_TRUE(output.open(QIODevice::ReadOnly));
     EXPECT_EQ(output.readAll(), QByteArray("dizionario"));
     EXPECT_NEAR(PlatformGetFileLastWriteTime(staged->Output), February, OneSecond / 100);
+    // What the install will hold the staged file to.
+    const TCheckedContent read = CheckedContentOf(staged->Output);
+    EXPECT_EQ(staged->Content.Size, read.Size);
+    EXPECT_EQ(QString::fromLatin1(staged->Content.Md5Hex), Md5Of("dizionario"));
+    EXPECT_EQ(staged->Content.Crc32, read.Crc32);
     EXPECT_TRUE(Screen.Shown.isEmpty());
     EXPECT_TRUE(Trace.Contains(QStringLiteral("  MD5 ok")));
 }
@@ -170,8 +175,8 @@ TEST_F(StagedInstallTest, CopiesTheStagedTreeIntoServerDirKeepingItsSubFolders)
     Folder.WriteFile(QStringLiteral("tmp/Palvorex/Covastro/UPD1/sub/due.dll"), "due");
     InstalledFile(QStringLiteral("uno.dll"), "vecchio", January);
     TStagedInstall install(Staging, ServerDir, Screen);
-    ASSERT_TRUE(
-        install.InstallStagedFiles({QStringLiteral("uno.dll"), QStringLiteral("sub\\due.dll")}));
+    ASSERT_TRUE(install.InstallStagedFiles(
+        FetchedFiles(Staging, {QStringLiteral("uno.dll"), QStringLiteral("sub\\due.dll")})));
     EXPECT_EQ(InstalledContent(QStringLiteral("uno.dll")), QByteArray("uno"));
     EXPECT_EQ(InstalledContent(QStringLiteral("sub/due.dll")), QByteArray("due"));
     install.TraceInstalledFiles();
@@ -185,7 +190,7 @@ TEST_F(StagedInstallTest, ACopyThatFailsNamesServerDir)
     // A file where ServerDir should be: nothing can be copied into it.
     const QString notAFolder = Folder.WriteFile(QStringLiteral("srv/file"), "x") + QLatin1Char('/');
     TStagedInstall install(Staging, notAFolder, Screen);
-    EXPECT_FALSE(install.InstallStagedFiles({QStringLiteral("uno.dll")}));
+    EXPECT_FALSE(install.InstallStagedFiles(FetchedFiles(Staging, {QStringLiteral("uno.dll")})));
     EXPECT_EQ(Screen.Shown,
               (QStringList{QStringLiteral("Errore durante la copia dell'aggiornamento su \"") +
                                notAFolder + QLatin1Char('"'),
@@ -202,8 +207,8 @@ TEST_F(StagedInstallTest, AStagedFileThatIsGoneFailsTheInstallInsteadOfBeingLeft
     InstalledFile(QStringLiteral("due.dll"), "vecchio", January);
     const QStringList before = ServerDirSnapshot();
     TStagedInstall install(Staging, ServerDir, Screen);
-    EXPECT_FALSE(
-        install.InstallStagedFiles({QStringLiteral("uno.dll"), QStringLiteral("due.dll")}));
+    EXPECT_FALSE(install.InstallStagedFiles(
+        FetchedFiles(Staging, {QStringLiteral("uno.dll"), QStringLiteral("due.dll")})));
     EXPECT_EQ(ServerDirSnapshot(), before);
     EXPECT_TRUE(Screen.Logged.contains(QStringLiteral("Installazione non riuscita: ") + ServerDir +
                                        QStringLiteral("due.dll: file preparato non leggibile")));
