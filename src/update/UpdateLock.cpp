@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +43,34 @@ bool WriteLockText(int fd, const QByteArray& text)
 {
     return ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size()) &&
            PlatformSyncDescriptor(fd);
+}
+
+bool SameHolder(const TLockHolder& a, const TLockHolder& b)
+{
+    return a.Host == b.Host && a.Pid == b.Pid && a.Since == b.Since;
+}
+
+// Removes the lock file only while it is still the one that named the stale holder. Two
+// processes of this host that found the same stale lock take turns on it with a kernel lock:
+// the second then finds the file it opened unlinked, and the first's new lock in its place,
+// which it must not remove. (Where the file system has no flock, the checks still hold for all
+// but a moment.) Only processes of one host ever take over, so a kernel lock is enough here.
+void RemoveStaleLockFile(const QString& path, const TLockHolder& stale)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat opened = {};
+    struct stat named = {};
+    const bool stillThere = ::fstat(fd, &opened) == 0 && opened.st_nlink > 0 &&
+                            ::stat(name.constData(), &named) == 0 &&
+                            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (stillThere && SameHolder(ReadLockHolder(path), stale))
+        ::unlink(name.constData());
+    ::close(fd);
 }
 
 } // namespace
@@ -120,7 +150,7 @@ TUpdateLock::TResult TUpdateLock::Acquire()
         FHolder = ReadLockHolder(FPath);
         if (tookOver || !IsStale())
             return TResult::Held;
-        QFile::remove(FPath);
+        RemoveStaleLockFile(FPath, FHolder);
         tookOver = true;
     }
     return TResult::Held;

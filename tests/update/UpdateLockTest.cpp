@@ -9,11 +9,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +87,36 @@ TEST(UpdateLock, TheStaleRuleTakesOverOnlyAGoneProcessOfThisHost)
         // Released: gone when it was ours, left alone when it was another's.
         EXPECT_EQ(QFile::exists(path), c.Result == TUpdateLock::TResult::Held);
     }
+}
+
+// Two processes find the same stale lock; the first replaces it with its own while the second
+// is on its way to remove it. The test plays the first, holding the stale file's kernel lock
+// while it replaces the file, as a takeover does.
+TEST(UpdateLock, TheSecondOfTwoTakeoversFindsTheFirstsLockAndLeavesIt)
+{
+    TTestFolder folder;
+    const QString serverDir = folder.FilePath(QStringLiteral("prog/"));
+    const QString path =
+        folder.WriteFile(QStringLiteral("prog.lock"), LockFile(GetMachineName(), EndedProcess()));
+    const int stale = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(stale, 0);
+    ASSERT_EQ(::flock(stale, LOCK_EX), 0);
+
+    TUpdateLock second(serverDir);
+    TUpdateLock::TResult result = TUpdateLock::TResult::Failed;
+    std::thread contender([&] { result = second.Acquire(); });
+    QThread::msleep(200); // time for the contender to reach the stale file; either order holds
+    ASSERT_TRUE(QFile::remove(path));
+    const QByteArray firsts = LockFile(GetMachineName(), ::getppid());
+    folder.WriteFile(QStringLiteral("prog.lock"), firsts);
+    ::close(stale);
+    contender.join();
+
+    EXPECT_EQ(result, TUpdateLock::TResult::Held);
+    EXPECT_EQ(second.Holder().Pid, qint64(::getppid()));
+    QFile lock(path);
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lock.readAll(), firsts);
 }
 
 TEST(UpdateLock, ASecondLockOfThisProcessIsRefusedWhileTheFirstIsHeld)
