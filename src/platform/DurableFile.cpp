@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,6 +142,31 @@ TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to, T
         return {QFile::decodeName(temporary), QString()};
     ::unlink(temporary.constData());
     return {QString(), error};
+}
+
+TTemporaryCopy PlatformMoveToTemporary(const QString& from, const QString& to)
+{
+    struct stat source = {};
+    struct stat folder = {};
+    if (::stat(Encoded(from).constData(), &source) != 0)
+        return {QString(), QStringLiteral("lettura: ") + SystemReason()};
+    if (::stat(Encoded(QFileInfo(to).path()).constData(), &folder) != 0)
+        return {QString(), QStringLiteral("creazione: ") + SystemReason()};
+    if (source.st_dev != folder.st_dev)
+        return {};
+    // The name is taken with an exclusive create, as a copy's is; the rename then replaces
+    // that empty file.
+    QByteArray temporary = TemporaryPattern(to);
+    const int placeholder = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (placeholder < 0)
+        return {QString(), QStringLiteral("creazione: ") + SystemReason()};
+    ::close(placeholder);
+    if (::rename(Encoded(from).constData(), temporary.constData()) == 0)
+        return {QFile::decodeName(temporary), QString()};
+    const bool otherFileSystem = errno == EXDEV; // a bind mount shares the device number
+    const QString error = QStringLiteral("spostamento: ") + SystemReason();
+    ::unlink(temporary.constData());
+    return otherFileSystem ? TTemporaryCopy{} : TTemporaryCopy{QString(), error};
 }
 
 bool PlatformIsCopyTemporary(const QString& fileName)

@@ -34,6 +34,11 @@ TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to,
                                        TCopySync sync = TCopySync::Now,
                                        const TCopiedBytes& copied = {});
 
+// The file itself moved to such a temporary beside to, when both are on one file system, so
+// that not a byte is copied; it is not synced. An empty Path and Error when the two are on
+// different file systems: the caller then copies.
+TTemporaryCopy PlatformMoveToTemporary(const QString& from, const QString& to);
+
 // True for the name of a temporary that PlatformCopyToTemporary makes.
 bool PlatformIsCopyTemporary(const QString& fileName);
 // Removes every such temporary below folder (links are not followed); answers their paths.

@@ -22,6 +22,45 @@ QString ParentOf(const QString& relative)
     return slash < 0 ? QString() : relative.left(slash);
 }
 
+// What ended up in a temporary. A CRC-32 is what zlib already checked against the gzip
+// trailer when the file was fetched, and costs far less than a second MD5 of hundreds of
+// megabytes.
+struct TPlacedBytes
+{
+    qint64 Size = 0;
+    TCrc32 Crc;
+    bool Read = true;
+};
+
+void ReadPlacedBytes(const QString& path, TPlacedBytes& placed)
+{
+    QFile file(path);
+    placed.Read = file.open(QIODevice::ReadOnly);
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    qint64 got = 0;
+    while (placed.Read && (got = file.read(chunk.data(), chunk.size())) > 0) {
+        placed.Size += got;
+        placed.Crc.AddData(QByteArrayView(chunk.constData(), got));
+    }
+    placed.Read = placed.Read && got == 0;
+}
+
+// The staged file under a hidden temporary beside its target: moved there when the staging
+// folder is on ServerDir's file system (as when the program runs on the file server itself),
+// else copied, with its writeback started.
+TTemporaryCopy PlaceBesideTarget(const QString& staged, const QString& target, TPlacedBytes& placed)
+{
+    const TTemporaryCopy moved = PlatformMoveToTemporary(staged, target);
+    if (!moved.Path.isEmpty())
+        ReadPlacedBytes(moved.Path, placed);
+    if (!moved.Path.isEmpty() || !moved.Error.isEmpty())
+        return moved;
+    return PlatformCopyToTemporary(staged, target, TCopySync::Writeback, [&](QByteArrayView bytes) {
+        placed.Size += bytes.size();
+        placed.Crc.AddData(bytes);
+    });
+}
+
 bool AlreadyRenamed(const QString& serverDir, const TJournalEntry& entry)
 {
     qint64 size = 0;
@@ -113,21 +152,15 @@ bool TJournaledInstall::StageFile(const TFileToInstall& file)
     const QString staged = FStaged + QLatin1Char('/') + relative;
     if (!QFileInfo(staged).isFile())
         return Fail(relative, QStringLiteral("file preparato non leggibile"));
-    // The bytes copied are checked against what the fetch checked, so a staged file changed
-    // since then never reaches the journal. A CRC-32 of them is what zlib already checked
-    // against the gzip trailer, and costs far less than a second MD5 of hundreds of megabytes.
-    qint64 copiedSize = 0;
-    TCrc32 crc;
-    const TTemporaryCopy copy =
-        PlatformCopyToTemporary(staged, target, TCopySync::Writeback, [&](QByteArrayView bytes) {
-            copiedSize += bytes.size();
-            crc.AddData(bytes);
-        });
-    if (copy.Path.isEmpty())
-        return Fail(relative, copy.Error);
-    FEntries << TJournalEntry{copy.Path.mid(FServerDir.size()), relative, file.Content.Size,
+    TPlacedBytes placed;
+    const TTemporaryCopy temporary = PlaceBesideTarget(staged, target, placed);
+    if (temporary.Path.isEmpty())
+        return Fail(relative, temporary.Error);
+    FEntries << TJournalEntry{temporary.Path.mid(FServerDir.size()), relative, file.Content.Size,
                               file.Content.Md5Hex};
-    if (copiedSize != file.Content.Size || crc.Result() != file.Content.Crc32)
+    // A staged file changed since the fetch checked it never reaches the journal.
+    if (!placed.Read || placed.Size != file.Content.Size ||
+        placed.Crc.Result() != file.Content.Crc32)
         return Fail(relative, QStringLiteral("il file preparato è cambiato dopo il controllo"));
     return true;
 }

@@ -4,11 +4,12 @@
 #include "base/DebugTrace.h"
 #include "base/TextUtils.h"
 #include "base/Translate.h"
-#include "files/FindFile.h"
 #include "files/IOUtils.h"
 #include "files/KvrFile.h"
 #include "update/JournaledInstall.h"
 #include "update/UpdateScreen.h"
+
+#include <QFileInfo>
 
 TStagedInstall::TStagedInstall(const TStagingFolders& staging, const QString& serverDir,
                                IUpdateScreen& screen)
@@ -27,8 +28,10 @@ bool TStagedInstall::InstallStagedFiles(const QList<TFetchedFile>& fetched)
                FStaging.Decompressed + QStringLiteral("\" -> \"") +
                FolderWithoutDelimiter(FServerDir) + QLatin1Char('"'));
     TJournaledInstall install(FStaging.Decompressed, files, FServerDir);
-    if (install.Install())
+    if (install.Install()) {
+        FInstalled = install.Installed();
         return true;
+    }
     FScreen.ShowAndLog(_("Errore durante la copia dell'aggiornamento su \"") + FServerDir +
                        QLatin1Char('"'));
     FScreen.ShowAndLog(SafeFormat(_("Installazione non riuscita: %s"), {install.Error()}));
@@ -37,15 +40,17 @@ bool TStagedInstall::InstallStagedFiles(const QList<TFetchedFile>& fetched)
 
 void TStagedInstall::TraceInstalledFiles() const
 {
-    TFindFile search;
-    search.PathFileMask = FStaging.Decompressed + QStringLiteral("/*.*");
-    const QStringList staged = search.SearchForFiles();
-    for (qsizetype n = 0; n < staged.size(); ++n) {
-        const QString installed =
-            ReplaceTextAll(staged.at(n), FStaging.Decompressed + QLatin1Char('/'), FServerDir);
-        for (const QString& path : {staged.at(n), installed}) {
-            DebugTrace(QString::number(n) + QStringLiteral("> ") + path + QLatin1Char(' ') +
-                       DateTimeToStr(TKvrFile::GetFileDateTime(path)));
+    qsizetype n = 0;
+    for (const QString& relative : FInstalled) {
+        if (relative.contains(QLatin1Char('/')))
+            continue;
+        // A staged file moved into ServerDir, rather than copied, is no longer there to list.
+        for (const QString& path :
+             {FStaging.Decompressed + QLatin1Char('/') + relative, FServerDir + relative}) {
+            if (QFileInfo::exists(path))
+                DebugTrace(QString::number(n) + QStringLiteral("> ") + path + QLatin1Char(' ') +
+                           DateTimeToStr(TKvrFile::GetFileDateTime(path)));
         }
+        ++n;
     }
 }

@@ -3,7 +3,7 @@
 
 #include "update/StagingFolders.h"
 
-#include <QString>
+#include <QStringList>
 
 class IUpdateScreen;
 
@@ -22,11 +22,12 @@ public:
     // Installs the fetched rows' staged files into ServerDir, all or nothing; false, told with
     // the file and the cause, when it fails.
     bool InstallStagedFiles(const QList<TFetchedFile>& fetched);
-    // Every top-level staged file beside its installed copy, with their times, on the trace.
+    // Every top-level file installed, with its time and the staged file's, on the trace.
     void TraceInstalledFiles() const;
 
 private:
     TStagingFolders FStaging;
     QString FServerDir;
     IUpdateScreen& FScreen;
+    QStringList FInstalled; // relative to ServerDir
 };

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -78,7 +79,12 @@ protected:
 
     void StagedFile(const QString& relative, const QByteArray& bytes, int mode = 0644)
     {
-        const QString path = Folder.WriteFile(QStringLiteral("staged/") + relative, bytes);
+        const QString path = Staged + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
         PlatformSetFileLastWriteTime(path, February);
         ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
     }
@@ -130,21 +136,36 @@ protected:
     TRecordingScreen Screen;
 };
 
+// A staging folder on ServerDir's file system gives up its files to it; elsewhere they are
+// copied. Either way ServerDir ends with the same bytes, times and modes.
 TEST_F(JournaledInstallTest, InstallsEveryFileWithItsTimeAndModeAndLeavesNothingElse)
 {
-    StageTheUpdate();
-    const QStringList staged = Tree(Staged);
+    for (const bool stagedElsewhere : {false, true}) {
+        SCOPED_TRACE(stagedElsewhere ? "staged on another file system" : "staged beside");
+        std::optional<TScopedMount> otherDisk;
+        if (stagedElsewhere) {
+            otherDisk.emplace(QStringLiteral("size=1m"));
+            if (!otherDisk->Mounted())
+                GTEST_SKIP() << "needs the right to mount a tmpfs";
+            Staged = otherDisk->Path();
+        }
+        QDir(ServerDir).removeRecursively();
+        QDir().mkpath(ServerDir);
+        StageTheUpdate();
+        const QStringList staged = Tree(Staged);
 
-    TJournaledInstall install(Staged, FilesToInstallBelow(Staged), ServerDir);
-    ASSERT_TRUE(install.Install()) << install.Error().toStdString();
+        TJournaledInstall install(Staged, FilesToInstallBelow(Staged), ServerDir);
+        ASSERT_TRUE(install.Install()) << install.Error().toStdString();
 
-    QStringList expected = staged;
-    expected << Tree(ServerDir).filter(QStringLiteral("resta.txt "));
-    expected.sort();
-    EXPECT_EQ(Text(Tree(ServerDir)), Text(expected));
-    EXPECT_EQ(install.Installed(),
-              (QStringList{QStringLiteral("a.dll"), QStringLiteral("nuova/b.dat")}));
-    EXPECT_FALSE(QFile::exists(InstallJournalPath(ServerDir)));
+        QStringList expected = staged;
+        expected << Tree(ServerDir).filter(QStringLiteral("resta.txt "));
+        expected.sort();
+        EXPECT_EQ(Text(Tree(ServerDir)), Text(expected));
+        EXPECT_EQ(install.Installed(),
+                  (QStringList{QStringLiteral("a.dll"), QStringLiteral("nuova/b.dat")}));
+        EXPECT_FALSE(QFile::exists(InstallJournalPath(ServerDir)));
+        EXPECT_EQ(Tree(Staged).isEmpty(), !stagedElsewhere);
+    }
 }
 
 TEST_F(JournaledInstallTest, AFullDiskInTheFirstPhaseLeavesServerDirAsItWasAndSaysWhere)
