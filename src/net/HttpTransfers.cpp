@@ -26,6 +26,18 @@ struct THttpTransfers::TImpl
         curl_multi_cleanup(Multi);
     }
 
+    // Moves every transfer on and answers those that ended.
+    void Perform()
+    {
+        int stillRunning = 0;
+        curl_multi_perform(Multi, &stillRunning);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(Multi, &left)) {
+            if (message->msg == CURLMSG_DONE)
+                Finished(message->easy_handle, message->data.result);
+        }
+    }
+
     // Starts the job's next transfer, or counts it over.
     void Launch(TDownloadJob& job)
     {
@@ -88,16 +100,11 @@ void THttpTransfers::Add(TDownloadJob& job)
 
 QList<TDownloadJob*> THttpTransfers::Run(int waitMilliseconds)
 {
-    int stillRunning = 0;
-    curl_multi_perform(FImpl->Multi, &stillRunning);
+    FImpl->Perform();
+    // Waiting only when nothing is over: a transfer that ended meanwhile is answered at once.
     if (FImpl->Over.isEmpty() && !FImpl->Running.isEmpty()) {
         curl_multi_poll(FImpl->Multi, nullptr, 0, waitMilliseconds, nullptr);
-        curl_multi_perform(FImpl->Multi, &stillRunning);
-    }
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(FImpl->Multi, &left)) {
-        if (message->msg == CURLMSG_DONE)
-            FImpl->Finished(message->easy_handle, message->data.result);
+        FImpl->Perform();
     }
     FImpl->ShareBandwidth();
     return std::exchange(FImpl->Over, {});
