@@ -10,6 +10,7 @@ build=$(realpath "${1:-build-bench}")
 driver="$build/bench/bench_update_run"
 publisher="$build/tools/publisher/covastro-publisher"
 source "$(dirname "$0")/../scripts/lib/https-nginx.sh"
+source "$(dirname "$0")/../scripts/lib/bench-publication.sh"
 for program in "$driver" "$publisher"; do
     [ -x "$program" ] || { echo "missing $program: build with -DCOVASTRO_BUILD_BENCH=ON" >&2; exit 2; }
 done
@@ -18,25 +19,10 @@ rounds=${ROUNDS:-3}
 make_work_folder bench-run
 cd "$work"
 
-# The vendor's program: small files and large ones, half-compressible like real programs.
-mkdir -p vendor/small vendor/large www/clienti/bench/bin
-for i in $(seq -w 0 999); do
-    { head -c 2048 /dev/urandom; head -c 2048 /dev/zero; } > "vendor/small/f$i.dll"
-done
-for i in $(seq -w 0 19); do
-    { head -c $((5 * 1024 * 1024)) /dev/urandom; head -c $((5 * 1024 * 1024)) /dev/zero; } \
-        > "vendor/large/g$i.dll"
-done
-"$publisher" --nuove-chiavi "$work/bench" > /dev/null
-"$publisher" --note bench --chiave-privata "$work/bench.key" --serie 1 \
-    "$work/vendor" "$work/www/clienti/bench/bin" > /dev/null
+make_bench_publication "$publisher"
 start_https_nginx "$work"
 
-: > baseline.curl
-while IFS= read -r name; do
-    printf 'url = "%s/clienti/bench/bin/%s.gzip"\noutput = "%s/base/%s.gz"\n' \
-        "$base" "${name//\\//}" "$work" "${name//\\//}" >> baseline.curl
-done < <(tail -n +2 www/clienti/bench/bin/elencofile.txt | cut -f1 | tr -d '\r' | sed 's/^\xEF\xBB\xBF//')
+published_names | curl_config_for "$base" "$work/base" > baseline.curl
 
 baseline() {
     rm -rf base && mkdir -p base/small base/large

@@ -20,9 +20,14 @@ remove_work_folder() {
     case "$work" in "$work_prefix"*) rm -rf "$work" ;; esac
 }
 
-# Sets base, nginx_pid and CURL_CA_BUNDLE.
+# Sets base, nginx_pid and CURL_CA_BUNDLE. With "http2" as second argument the server offers
+# HTTP/2 and TLS 1.3 besides HTTP/1.1 and TLS 1.2, as a modern server does.
 start_https_nginx() {
-    local work=$1 nginx_bin
+    local work=$1 nginx_bin listen_options="ssl" protocols="TLSv1.2"
+    if [ "${2:-}" = http2 ]; then
+        listen_options="ssl http2"
+        protocols="TLSv1.2 TLSv1.3"
+    fi
     nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
     [ -x "$nginx_bin" ] || { echo "nginx is not installed" >&2; return 2; }
     (
@@ -58,8 +63,10 @@ http {
     default_type application/octet-stream;
     sendfile on;
     keepalive_requests 100000;
+    http2_max_concurrent_streams 128;
     server {
-        listen 127.0.0.1:$port ssl;
+        listen 127.0.0.1:$port $listen_options;
+        ssl_protocols $protocols;
         ssl_certificate $work/server.pem;
         ssl_certificate_key $work/server.key;
         root $work/www;

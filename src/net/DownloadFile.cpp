@@ -1,6 +1,7 @@
 #include "net/DownloadFile.h"
 
-#include "base/BusyCursor.h"
+#include "net/DownloadJob.h"
+
 #include "base/DebugTrace.h"
 #include "base/TextCodec.h"
 #include "base/TextUtils.h"
@@ -10,10 +11,8 @@
 #include "files/IOUtils.h"
 #include "files/KvrDirectory.h"
 #include "files/KvrFile.h"
-#include "net/HttpClient.h"
 #include "platform/InternetState.h"
 
-#include <QFile>
 #include <QStringConverter>
 
 #include <memory>
@@ -62,61 +61,41 @@ bool IsSecureScheme(const QString& url)
     return url.startsWith(QLatin1String("https"), Qt::CaseInsensitive);
 }
 
-class TDownload
+} // namespace
+
+TDownloadJob::TDownloadJob(const QString& url, const QString& targetFile, bool trace,
+                           TDownloadDetails& details)
+    : FUrl(url), FTarget(targetFile), FTrace(trace), FDetails(details)
 {
-public:
-    TDownload(const QString& url, const QString& target, bool trace, TDownloadDetails& details)
-        : FUrl(url), FTarget(target), FTrace(trace), FDetails(details)
-    {
+    FDetails.ViaPlainHttp = false;
+    FDetails.TooLong = false;
+}
+
+TDownloadJob::~TDownloadJob() = default;
+
+THttpClient* TDownloadJob::NextTransfer()
+{
+    if (!FStarted) {
+        FStarted = true;
+        Start();
     }
-    void Run();
-    int Status() const { return FStatus; }
-    QString Message() const { return FMessage; }
+    return FPending ? FClient.get() : nullptr;
+}
 
-private:
-    void CheckConnection();
-    void RemoveOldTarget();
-    void CheckTargetFolder();
-    void Fetch(const QString& requestUrl, bool mayRetry);
-    bool Transfer(QFile& file, const QString& requestUrl, QString& errorText);
-    void Fail(const QString& errorText, bool mayRetry);
-    void CheckNotFoundPage();
-    void Finish();
-    void Trace(const QString& text) const;
-
-    const QString FUrl;
-    QString FTarget;
-    const bool FTrace;
-    TDownloadDetails& FDetails;
-    int FStatus = -1;
-    QString FMessage;
-    bool FOk = true;
-    bool FRetry = false;
-    bool FLocalFailure = false; // the failure lies on this side: another try cannot mend it
-    std::unique_ptr<THttpClient> FClient;
-};
-
-void TDownload::Run()
+void TDownloadJob::Start()
 {
     FOk = !FUrl.isEmpty() && !FTarget.isEmpty();
     CheckConnection();
     RemoveOldTarget();
-    TBusyCursorScope busy;
+    FBusy.emplace();
     CheckTargetFolder();
     if (FOk)
-        Fetch(FUrl, IsSecureScheme(FUrl));
-    if (FRetry) {
-        FOk = true;
-        FStatus = -1;
-        FMessage.clear();
-        Fetch(FUrl.left(4) + FUrl.mid(5), false);
-        FDetails.ViaPlainHttp = FOk;
-    }
-    CheckNotFoundPage();
-    Finish();
+        BeginAttempt(FUrl, IsSecureScheme(FUrl));
+    if (!FPending)
+        Finish();
 }
 
-void TDownload::CheckConnection()
+void TDownloadJob::CheckConnection()
 {
     if (!FOk || IsInternetConnected())
         return;
@@ -125,7 +104,7 @@ void TDownload::CheckConnection()
     FOk = false;
 }
 
-void TDownload::RemoveOldTarget()
+void TDownloadJob::RemoveOldTarget()
 {
     if (!FOk)
         return;
@@ -136,7 +115,7 @@ void TDownload::RemoveOldTarget()
     }
 }
 
-void TDownload::CheckTargetFolder()
+void TDownloadJob::CheckTargetFolder()
 {
     if (!FOk)
         return;
@@ -149,37 +128,79 @@ void TDownload::CheckTargetFolder()
     }
 }
 
-void TDownload::Fetch(const QString& requestUrl, bool mayRetry)
+void TDownloadJob::BeginAttempt(const QString& requestUrl, bool mayRetry)
 {
     FRetry = false;
+    FMayRetry = mayRetry;
     Trace((requestUrl == FUrl ? QStringLiteral("> prova download \"%1\"")
                               : QStringLiteral("> ritenta download \"%1\""))
               .arg(requestUrl));
-    TReservedFile file(FTarget, FDetails.FreeSpaceReserve);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    FFile = std::make_unique<TReservedFile>(FTarget, FDetails.FreeSpaceReserve);
+    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         // No client exists yet and plain HTTP cannot create the file either: no retry.
-        Fail(file.errorString(), false);
+        Fail(FFile->errorString(), false);
+        FFile.reset();
         return;
     }
-    QString errorText;
-    if (!Transfer(file, requestUrl, errorText)) {
-        file.close();
-        file.remove();
-        // The server answered, securely, with more than was asked for: plain HTTP would only
-        // expose the same answer and hide the reason. A full disk or a stop asked for by the
-        // user is no matter of the connection either.
-        Fail(errorText, mayRetry && !FDetails.TooLong && !FLocalFailure);
-    }
-}
-
-bool TDownload::Transfer(QFile& file, const QString& requestUrl, QString& errorText)
-{
     if (!FClient) {
         FClient = std::make_unique<THttpClient>();
         FClient->SetUserAgent("Palvorex");
     }
-    const THttpResult result =
-        FClient->Get(requestUrl, file, FDetails.MaxBytes, FDetails.StopRequested);
+    FClient->SetAlone(FAlone);
+    FClient->Begin(requestUrl, *FFile, FDetails.MaxBytes, FDetails.StopRequested);
+    FRequestUrl = requestUrl;
+    FPending = true;
+}
+
+void TDownloadJob::TransferDone(const THttpResult& result)
+{
+    FPending = false;
+    QString errorText;
+    if (!Received(result, errorText)) {
+        FFile->close();
+        FFile->remove();
+        // The server answered, securely, with more than was asked for: plain HTTP would only
+        // expose the same answer and hide the reason. A full disk or a stop asked for by the
+        // user is no matter of the connection either, nor a body cut on its way: plain HTTP
+        // mends certificates, not links.
+        Fail(errorText, FMayRetry && !FDetails.TooLong && !FLocalFailure && !result.CutInBody);
+    }
+    FFile.reset();
+    if (FRetry) {
+        FOk = true;
+        FStatus = -1;
+        FMessage.clear();
+        BeginAttempt(FUrl.left(4) + FUrl.mid(5), false);
+        if (FPending)
+            return;
+    }
+    if (FRequestUrl != FUrl)
+        FDetails.ViaPlainHttp = FOk;
+    CheckNotFoundPage();
+    Finish();
+}
+
+void TDownloadJob::RunHere()
+{
+    while (THttpClient* client = NextTransfer())
+        TransferDone(client->Perform());
+}
+
+void TDownloadJob::Abandon()
+{
+    if (!FPending)
+        return;
+    FClient->Drop();
+    FPending = false;
+    FFile->close();
+    FFile->remove();
+    FFile.reset();
+    Fail(_("trasferimento interrotto su richiesta"), false);
+    Finish();
+}
+
+bool TDownloadJob::Received(const THttpResult& result, QString& errorText)
+{
     if (!result.Ok) {
         FDetails.TooLong = FDetails.TooLong || result.TooLong;
         FLocalFailure = result.WriteFailed || (FDetails.StopRequested && FDetails.StopRequested());
@@ -193,17 +214,17 @@ bool TDownload::Transfer(QFile& file, const QString& requestUrl, QString& errorT
         return false;
     }
     Trace(QStringLiteral("> Ricevuto file \"%1\" da \"%2\"  size=%3")
-              .arg(FTarget, requestUrl)
+              .arg(FTarget, FRequestUrl)
               .arg(result.BytesWritten));
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        errorText = WriteFailureText(FTarget, file.errorString());
+    FFile->close();
+    if (FFile->error() != QFileDevice::NoError) {
+        errorText = WriteFailureText(FTarget, FFile->errorString());
         return false;
     }
     return true;
 }
 
-void TDownload::Fail(const QString& errorText, bool mayRetry)
+void TDownloadJob::Fail(const QString& errorText, bool mayRetry)
 {
     FOk = false;
     if (errorText.contains(NotFoundMarker, Qt::CaseInsensitive)) {
@@ -218,7 +239,7 @@ void TDownload::Fail(const QString& errorText, bool mayRetry)
     Trace(FMessage);
 }
 
-void TDownload::CheckNotFoundPage()
+void TDownloadJob::CheckNotFoundPage()
 {
     if (!FOk)
         return;
@@ -233,7 +254,7 @@ void TDownload::CheckNotFoundPage()
     }
 }
 
-void TDownload::Finish()
+void TDownloadJob::Finish()
 {
     if (FOk && !TKvrFile::Exists(FTarget)) {
         FStatus = -4;
@@ -244,15 +265,15 @@ void TDownload::Finish()
         FStatus = 0;
         FMessage = SafeFormat(_("Eseguito download %s"), {FTarget});
     }
+    FBusy.reset();
+    FOver = true;
 }
 
-void TDownload::Trace(const QString& text) const
+void TDownloadJob::Trace(const QString& text) const
 {
     if (FTrace)
         DebugTrace(text);
 }
-
-} // namespace
 
 void DownloadFile(const QString& url, const QString& targetFile, int& status, QString& message,
                   bool trace)
@@ -264,12 +285,8 @@ void DownloadFile(const QString& url, const QString& targetFile, int& status, QS
 void DownloadFile(const QString& url, const QString& targetFile, int& status, QString& message,
                   bool trace, TDownloadDetails& details)
 {
-    message.clear();
-    status = -1;
-    details.ViaPlainHttp = false;
-    details.TooLong = false;
-    TDownload download(url, targetFile, trace, details);
-    download.Run();
+    TDownloadJob download(url, targetFile, trace, details);
+    download.RunHere();
     status = download.Status();
     message = download.Message();
     if (trace)

@@ -126,6 +126,7 @@ struct TTransfer
     bool Stalled = false;
     bool Stopped = false;
     bool Receiving = false;
+    bool Alone = true;
     TTransferStop Stop;
     TClock::time_point LastActivity = TClock::now();
     std::chrono::seconds ReceiveTimeout{30};
@@ -180,9 +181,11 @@ int OnConnected(void* user, char*, char*, int, int)
 int OnProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
 {
     auto* transfer = static_cast<TTransfer*>(user);
-    ReportDownloadProgress(qint64(received), qint64(total));
-    // The transfer blocks the window's thread: its close action must still get through.
-    ProcessMessagesThrottled(OneSecond);
+    if (transfer->Alone) {
+        ReportDownloadProgress(qint64(received), qint64(total));
+        // The transfer blocks the window's thread: its close action must still get through.
+        ProcessMessagesThrottled(OneSecond);
+    }
     if (transfer->Stop && transfer->Stop()) {
         transfer->Stopped = true;
         return 1;
@@ -277,8 +280,10 @@ void THttpClient::TCurl::SetRequest(const QByteArray& url, const QByteArray& use
     Set(CURLOPT_FOLLOWLOCATION, 1L);
     Set(CURLOPT_MAXREDIRS, 10L);
     Set(CURLOPT_REDIR_PROTOCOLS_STR, url.toLower().startsWith("https:") ? "https" : "http,https");
-    // One protocol everywhere keeps the status line, reason phrase included.
-    Set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    // HTTP/2 where the server offers it, so that many transfers share one connection; its
+    // status line has no reason phrase, which ReasonPhrase supplies.
+    Set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_2TLS));
+    Set(CURLOPT_PIPEWAIT, 1L);
     Set(CURLOPT_CONNECTTIMEOUT, long(options.ConnectTimeoutSeconds));
     Set(CURLOPT_LOW_SPEED_LIMIT, long(options.LowSpeedBytesPerSecond));
     Set(CURLOPT_LOW_SPEED_TIME, long(options.LowSpeedSeconds));
@@ -347,6 +352,12 @@ QString THttpClient::TCurl::CurlText(CURLcode code) const
     return QString::fromLatin1(curl_easy_strerror(code));
 }
 
+struct THttpClient::TPending
+{
+    TTransfer Transfer;
+    QString Url;
+};
+
 THttpClient::THttpClient() : FCurl(std::make_unique<TCurl>()), FUserAgent("Palvorex") {}
 
 THttpClient::~THttpClient() = default;
@@ -354,27 +365,58 @@ THttpClient::~THttpClient() = default;
 THttpResult THttpClient::Get(const QString& url, QIODevice& sink, qint64 maxBytes,
                              const TTransferStop& stop)
 {
-    TTransfer transfer;
+    Begin(url, sink, maxBytes, stop);
+    return Perform();
+}
+
+void THttpClient::Drop()
+{
+    FPending.reset();
+}
+
+THttpResult THttpClient::Perform()
+{
+    return End(curl_easy_perform(FCurl->Handle));
+}
+
+void THttpClient::Begin(const QString& url, QIODevice& sink, qint64 maxBytes,
+                        const TTransferStop& stop)
+{
+    FPending = std::make_unique<TPending>();
+    FPending->Url = url;
+    TTransfer& transfer = FPending->Transfer;
     transfer.Sink = &sink;
     transfer.MaxBytes = maxBytes;
     transfer.Stop = stop;
-    const QByteArray encodedUrl = url.toUtf8();
-    FCurl->Prepare(encodedUrl, FUserAgent, transfer);
-    const CURLcode code = curl_easy_perform(FCurl->Handle);
+    transfer.Alone = FAlone;
+    FCurl->Prepare(url.toUtf8(), FUserAgent, transfer);
+}
 
+void* THttpClient::Handle() const
+{
+    return FCurl->Handle;
+}
+
+THttpResult THttpClient::End(int curlCode)
+{
+    const auto code = CURLcode(curlCode);
+    const TTransfer& transfer = FPending->Transfer;
     THttpResult result;
     result.BytesWritten = transfer.Written;
     result.TooLong = transfer.TooLong;
     result.WriteFailed = !transfer.WriteError.isEmpty();
     result.Ok = code == CURLE_OK && transfer.StatusCode < 400;
-    if (!result.Ok)
+    if (!result.Ok) {
         result.ErrorText = FCurl->FailureText(code, transfer);
-    if (IsSecureUrl(url)) {
+        result.CutInBody = transfer.StatusCode >= 200 && transfer.StatusCode < 300;
+    }
+    if (IsSecureUrl(FPending->Url)) {
         long verifyResult = 0;
         curl_easy_getinfo(FCurl->Handle, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
         FCertFailures = IsCertificateError(code) ? CertFailuresOf(verifyResult, result.ErrorText,
                                                                   code == CURLE_SSL_CONNECT_ERROR)
                                                  : 0;
     }
+    FPending.reset();
     return result;
 }

@@ -22,6 +22,9 @@ struct THttpResult
     bool TooLong = false;
     // The sink refused a write (ErrorText holds its reason).
     bool WriteFailed = false;
+    // The server had begun to send the body when the transfer failed (cut, stalled, too slow,
+    // stopped): the address and its certificate are fine, the link is not.
+    bool CutInBody = false;
 };
 
 // Asked while a transfer runs; true stops it.
@@ -47,6 +50,22 @@ public:
     THttpResult Get(const QString& url, QIODevice& sink, qint64 maxBytes = -1,
                     const TTransferStop& stop = {});
 
+    // The same request in two halves, for a driver that performs many at once (THttpTransfers):
+    // Begin prepares it, the driver performs it, End answers as Get would. The sink and stop
+    // must live until End.
+    void Begin(const QString& url, QIODevice& sink, qint64 maxBytes = -1,
+               const TTransferStop& stop = {});
+    THttpResult End(int curlCode);
+    // Performs what Begin prepared, here and now.
+    THttpResult Perform();
+    // Forgets what Begin prepared, unperformed or taken from its driver unfinished.
+    void Drop();
+    // The libcurl easy handle that Begin prepared.
+    void* Handle() const;
+    // Alone, a transfer reports its bytes to the download progress hook and lets the window's
+    // messages through; among others, the driver does both for all of them.
+    void SetAlone(bool alone) { FAlone = alone; }
+
     // The reasons the last secure request was refused for; a plain request leaves them as
     // they are.
     TCertFailures CertFailures() const { return FCertFailures; }
@@ -56,4 +75,8 @@ private:
     std::unique_ptr<TCurl> FCurl;
     QByteArray FUserAgent;
     TCertFailures FCertFailures = 0;
+    bool FAlone = true;
+    // The request Begin prepared, until End.
+    struct TPending;
+    std::unique_ptr<TPending> FPending;
 };

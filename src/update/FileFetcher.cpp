@@ -9,7 +9,7 @@
 #include "files/IOUtils.h"
 #include "files/KvrDirectory.h"
 #include "files/KvrFile.h"
-#include "net/DownloadFile.h"
+#include "net/DownloadJob.h"
 #include "net/UpdateServerLayout.h"
 #include "update/UpdateManifest.h"
 #include "update/UpdateScreen.h"
@@ -56,30 +56,35 @@ const TSignedFile* TFileFetcher::SignedFileOf(const QString& name, bool& ok)
     return nullptr;
 }
 
-bool TFileFetcher::FetchCompressed(const TRowToFetch& row, const QString& compressed,
-                                   const TSignedFile* expected)
+void TFileFetcher::BeginDownload(TRowDownload& download)
 {
+    const QString& compressed = download.Staged.Compressed;
     EnsureFolderOf(compressed);
-    const QString url = PublishedFileUrl(FSource.BaseUrl, FSource.Folder, row.Name);
-    DebugTrace(QString::number(row.Number) + QStringLiteral(")  \"") + url +
+    const QString url = PublishedFileUrl(FSource.BaseUrl, FSource.Folder, download.Row.Name);
+    DebugTrace(QString::number(download.Row.Number) + QStringLiteral(")  \"") + url +
                QStringLiteral("\"   ->   \"") + compressed + QLatin1Char('"'));
-    int status = 0;
-    QString message;
-    TDownloadDetails details;
-    details.StopRequested = FStopRequested;
-    details.FreeSpaceReserve = FLimits.FreeSpaceReserve;
-    if (expected)
-        details.MaxBytes = expected->CompressedSize;
-    DownloadFile(url, compressed, status, message, false, details);
+    download.Details.StopRequested = FStopRequested;
+    download.Details.FreeSpaceReserve = FLimits.FreeSpaceReserve;
+    if (download.Expected)
+        download.Details.MaxBytes = download.Expected->CompressedSize;
+    download.Job = std::make_unique<TDownloadJob>(url, compressed, false, download.Details);
+}
+
+bool TFileFetcher::CheckDownload(const TRowDownload& download)
+{
+    const QString& compressed = download.Staged.Compressed;
+    const int status = download.Job->Status();
+    const QString message = download.Job->Message();
     DebugTrace(QStringLiteral("... scaricato \"") + compressed + QStringLiteral("\" ") + message);
     if (status != 0)
         FFailure = TUpdateFailure::Network;
-    if (expected)
-        return CheckCompressedSize(row.Name, compressed, status, message, details, *expected);
+    if (download.Expected)
+        return CheckCompressedSize(download.Row.Name, compressed, status, message, download.Details,
+                                   *download.Expected);
     // A failed download used to show nothing when it left no file behind: say why here.
     if (status != 0) {
-        FScreen.ShowAndLog(
-            SafeFormat(_("Il file \"%s\" non è stato scaricato: %s"), {row.Name, message}));
+        FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" non è stato scaricato: %s"),
+                                      {download.Row.Name, message}));
         return false;
     }
     if (TKvrFile::GetFileSize(compressed) != 0)
@@ -208,7 +213,19 @@ bool TFileFetcher::CheckSignedContent(const QString& relative, const QString& ou
     return false;
 }
 
+TRowDownload::TRowDownload() = default;
+TRowDownload::~TRowDownload() = default;
+
 std::optional<TStagedFile> TFileFetcher::Fetch(const TRowToFetch& row)
+{
+    const std::unique_ptr<TRowDownload> download = Begin(row);
+    if (!download)
+        return std::nullopt;
+    download->Job->RunHere();
+    return Complete(*download);
+}
+
+std::unique_ptr<TRowDownload> TFileFetcher::Begin(const TRowToFetch& row)
 {
     // The list refuses such names already; a row must never write outside the staging folders.
     FFailure = TUpdateFailure::ListRefused;
@@ -216,20 +233,35 @@ std::optional<TStagedFile> TFileFetcher::Fetch(const TRowToFetch& row)
         FScreen.ShowAndLog(SafeFormat(_("Il file \"%s\" dell'elenco è stato rifiutato: il suo "
                                         "nome porta fuori dalla cartella del programma."),
                                       {row.Name}));
-        return std::nullopt;
+        return nullptr;
     }
+    auto download = std::make_unique<TRowDownload>();
     bool ok = true;
-    const TSignedFile* expected = SignedFileOf(row.Name, ok);
+    download->Expected = SignedFileOf(row.Name, ok);
     if (!ok)
-        return std::nullopt;
+        return nullptr;
     FFailure = TUpdateFailure::None;
-    TStagedFile staged{
+    download->Row = row;
+    download->Staged = {
         CompressedStagedPath(FStaging, row.Name), DecompressedStagedPath(FStaging, row.Name), {}};
+    if (!CheckNameFits(row.Name, download->Staged)) {
+        FFailure = TUpdateFailure::Install;
+        return nullptr;
+    }
+    BeginDownload(*download);
+    return download;
+}
+
+std::optional<TStagedFile> TFileFetcher::Complete(TRowDownload& download)
+{
+    const TRowToFetch& row = download.Row;
+    TStagedFile& staged = download.Staged;
+    const TSignedFile* expected = download.Expected;
     TGunzipResult unpacked;
-    ok = CheckNameFits(row.Name, staged) && FetchCompressed(row, staged.Compressed, expected) &&
-         Decompress(staged.Compressed, row.Name, staged.Output, expected, unpacked) &&
-         CheckDigest(row, staged.Output, unpacked.Md5Hex) &&
-         (!expected || CheckSignedContent(row.Name, staged.Output, unpacked, *expected));
+    const bool ok = CheckDownload(download) &&
+                    Decompress(staged.Compressed, row.Name, staged.Output, expected, unpacked) &&
+                    CheckDigest(row, staged.Output, unpacked.Md5Hex) &&
+                    (!expected || CheckSignedContent(row.Name, staged.Output, unpacked, *expected));
     if (!ok) {
         if (FFailure == TUpdateFailure::None)
             FFailure = TUpdateFailure::Install;

@@ -8,11 +8,14 @@
 #include "update/UpdateOutcome.h"
 #include "update/UpdateSettings.h"
 
+#include "net/DownloadFile.h"
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class IUpdateScreen;
-struct TDownloadDetails;
+class TDownloadJob;
 struct TGunzipLimits;
 struct TGunzipResult;
 
@@ -33,6 +36,19 @@ struct TStagedFile
     TCheckedContent Content; // of Output
 };
 
+// A row's download between TFileFetcher::Begin and TFileFetcher::Complete.
+struct TRowDownload
+{
+    TRowDownload();
+    ~TRowDownload();
+
+    TRowToFetch Row;
+    TStagedFile Staged;
+    const TSignedFile* Expected = nullptr; // nullptr for an unsigned list
+    TDownloadDetails Details;
+    std::unique_ptr<TDownloadJob> Job;
+};
+
 class TFileFetcher
 {
 public:
@@ -43,6 +59,11 @@ public:
 
     // The staged file, checked; empty on any failure, which is told and logged.
     std::optional<TStagedFile> Fetch(const TRowToFetch& row);
+    // The same in two halves, for a caller that performs the download among others: the row's
+    // download, not yet performed (nullptr when the row is refused, told and logged), and
+    // what its file came to once the download is over.
+    std::unique_ptr<TRowDownload> Begin(const TRowToFetch& row);
+    std::optional<TStagedFile> Complete(TRowDownload& download);
     // Why the last Fetch failed.
     TUpdateFailure Failure() const { return FFailure; }
 
@@ -51,8 +72,8 @@ private:
     // name the signature lacks (ok becomes false).
     const TSignedFile* SignedFileOf(const QString& name, bool& ok);
     bool CheckNameFits(const QString& name, const TStagedFile& staged);
-    bool FetchCompressed(const TRowToFetch& row, const QString& compressed,
-                         const TSignedFile* expected);
+    void BeginDownload(TRowDownload& download);
+    bool CheckDownload(const TRowDownload& download);
     bool CheckCompressedSize(const QString& name, const QString& compressed, int status,
                              const QString& message, const TDownloadDetails& details,
                              const TSignedFile& expected);

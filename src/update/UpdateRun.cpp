@@ -7,6 +7,7 @@
 #include "base/TextUtils.h"
 #include "base/Translate.h"
 #include "files/IOUtils.h"
+#include "update/ParallelFetch.h"
 #include "update/PostInstallPrograms.h"
 #include "update/RunRows.h"
 #include "update/StagedInstall.h"
@@ -97,6 +98,33 @@ void TUpdateRun::ScaricaUnFile(bool& ok)
     FScreen.Log(staged->Compressed);
 }
 
+std::unique_ptr<TFileFetcher> TUpdateRun::MakeFetcher(IUpdateScreen& screen) const
+{
+    return std::make_unique<TFileFetcher>(
+        FContext.Source, FContext.Staging, FContext.Accepted, FContext.Limits,
+        [this] { return FFermaTutto; }, screen);
+}
+
+void TUpdateRun::FetchAllRows(bool& ok)
+{
+    TParallelFetch fetch(
+        FRows, [this](IUpdateScreen& screen) { return MakeFetcher(screen); }, FContext.Transfers,
+        FScreen, [this] { return StopRequested(); });
+    TParallelFetch::TRowDone rowDone;
+    rowDone.Reached = [this](int recNo, const TRowToFetch& row) {
+        FScreen.ShowProgress(recNo, FRows.RecordCount(), row.Name);
+        // The grid follows the run.
+        FRows.FollowInList(row.Name);
+    };
+    rowDone.Fetched = [this](int recNo, const TRowToFetch& row, const TStagedFile& staged) {
+        FFetchedRows.append({recNo, {row.Name, staged.Content}});
+        FScreen.Log(staged.Compressed);
+    };
+    ok = fetch.FetchAll(rowDone) || Failed(fetch.Failure());
+    if (FFermaTutto)
+        ok = Failed(TUpdateFailure::Stopped);
+}
+
 void TUpdateRun::FetchRows(bool& ok)
 {
     if (modoEsecuzione == modoSingolo) {
@@ -105,14 +133,7 @@ void TUpdateRun::FetchRows(bool& ok)
         return;
     }
     FRows.TakeAll();
-    while (!FRows.Eof() && ok) {
-        DebugTrace(QStringLiteral("recno=") + QString::number(FRows.RecNo() + 1));
-        FScreen.ShowProgress(FRows.RecNo(), FRows.RecordCount(), FRows.Current().Name);
-        ScaricaUnFile(ok);
-        FRows.Next();
-        if (StopRequested())
-            ok = Failed(TUpdateFailure::Stopped);
-    }
+    FetchAllRows(ok);
     FScreen.ShowProgress(0, 0, QString());
 }
 

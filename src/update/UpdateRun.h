@@ -29,6 +29,7 @@ struct TRunContext
     TStagingFolders Staging;
     TAcceptedList Accepted;
     TUpdateLimits Limits;
+    TTransferSettings Transfers;
 };
 
 class TUpdateRun
@@ -48,6 +49,9 @@ private:
     bool PrepareStagingFolders();
     void FetchRows(bool& ok);
     void ScaricaUnFile(bool& ok);
+    // Every row of the copy, their downloads running together.
+    void FetchAllRows(bool& ok);
+    std::unique_ptr<TFileFetcher> MakeFetcher(IUpdateScreen& screen) const;
     void CountInstalled(const QString& relative);
     // Rows are marked and counted only once their files are in ServerDir.
     void MarkInstalledRows();

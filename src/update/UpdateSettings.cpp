@@ -54,3 +54,13 @@ TUpdateLimits ConfiguredUpdateLimits()
         MiB);
     return limits;
 }
+
+TTransferSettings ConfiguredTransferSettings()
+{
+    TTransferSettings settings;
+    settings.ConnectionsPerServer = int(
+        ConfiguredPositive(QStringLiteral("ConnessioniDownload"), settings.ConnectionsPerServer));
+    settings.MaxBytesPerSecond =
+        qint64(ConfiguredPositive(QStringLiteral("LimiteBandaKBs"), 0) * 1024);
+    return settings;
+}

@@ -33,3 +33,19 @@ struct TUpdateLimits
 // The limits of the configuration; a key left out, or not a positive number, keeps its
 // default (and the trace says so for the latter).
 TUpdateLimits ConfiguredUpdateLimits();
+
+// How a run's downloads share the link.
+struct TTransferSettings
+{
+    // ConnessioniDownload: HTTP/1.1 connections to the update server at once. A server that
+    // offers HTTP/2 carries every transfer over one connection instead.
+    int ConnectionsPerServer = 6;
+    // Transfers under way at once (HTTP/2 streams or requests waiting for a connection).
+    int TransfersAtOnce = 64;
+    // LimiteBandaKBs: kilobytes a second the whole run may receive; 0: no limit.
+    qint64 MaxBytesPerSecond = 0;
+};
+
+// The transfer settings of the configuration; a key left out, or not a positive number, keeps
+// its default (and the trace says so for the latter).
+TTransferSettings ConfiguredTransferSettings();

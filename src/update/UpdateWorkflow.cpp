@@ -153,7 +153,8 @@ TRunOutcome TUpdateWorkflow::LockedRun(TModoEsecuzione modoEsecuzione)
     else if (!ControllaCopiaRiserva())
         outcome.Failure = TUpdateFailure::Backup;
     else {
-        TUpdateRun run({FSource, FServerDir, FStaging, FAccepted, ConfiguredUpdateLimits()},
+        TUpdateRun run({FSource, FServerDir, FStaging, FAccepted, ConfiguredUpdateLimits(),
+                        ConfiguredTransferSettings()},
                        modoEsecuzione, FRows, FScreen, FFermaTutto);
         run.Execute();
         outcome = run.Outcome();

@@ -304,6 +304,25 @@ TEST_F(SecureDownloadTest, RetryOutcomeIsTheResultAndNamesTheCertificateFailure)
     }
 }
 
+TEST_F(SecureDownloadTest, ABodyCutOrStalledOnItsWayIsNotRetriedOverPlainHttp)
+{
+    // The certificate was good and the body had begun: plain HTTP would mend nothing.
+    const TServerCert cert = Pki.Issue(TCertKind::Good);
+    TTestUpdateServer secure(cert.CertFile, cert.KeyFile);
+    secure.SetAnswer(QStringLiteral("/cut"), TTestAnswer::CutShort(QByteArray(3000, 'x'), 8000));
+    secure.SetAnswer(QStringLiteral("/stalled"), TTestAnswer::Stalled(QByteArray(8000, 'y'), 5));
+    for (const char* path : {"/cut", "/stalled"}) {
+        TTraceCapture trace;
+        const TOutcome outcome = Download(secure.BaseUrl() + QLatin1String(path), Target, true);
+        EXPECT_EQ(outcome.Status, -3) << path;
+        EXPECT_TRUE(outcome.Message.startsWith(QStringLiteral("Errore durante download. ")))
+            << outcome.Message.toStdString();
+        EXPECT_FALSE(trace.Contains(QStringLiteral("ritenta"))) << path;
+        EXPECT_FALSE(QFileInfo::exists(Target));
+    }
+    EXPECT_EQ(secure.Requests().size(), 2);
+}
+
 TEST_F(SecureDownloadTest, NotFoundOverHttpsIsNotRetried)
 {
     const TServerCert cert = Pki.Issue(TCertKind::Good);

@@ -26,6 +26,11 @@ struct TTestUpdateServer::TImpl
     std::map<std::string, TTestAnswer> Answers;
     QStringList Requests;
     QList<int> ClientPorts;
+    int Handling = 0;
+    int MostHandling = 0;
+    int HoldUntil = 0;
+
+    void WaitForConcurrentRequests();
 
     void Start();
     void Stop();
@@ -84,12 +89,23 @@ void TTestUpdateServer::TImpl::Handle(const httplib::Request& request, httplib::
         if (chosen)
             answer = found->second;
     }
+    WaitForConcurrentRequests();
     if (chosen && answer.OnRequest)
         answer.OnRequest();
     if (chosen)
         Answer(answer, response);
     else
         ServeFile(request.path, response);
+}
+
+void TTestUpdateServer::TImpl::WaitForConcurrentRequests()
+{
+    std::unique_lock guard(Lock);
+    MostHandling = std::max(MostHandling, ++Handling);
+    Stopping.notify_all();
+    Stopping.wait_for(guard, std::chrono::seconds(20),
+                      [this] { return Stopped || MostHandling >= HoldUntil; });
+    --Handling;
 }
 
 void TTestUpdateServer::TImpl::Answer(const TTestAnswer& answer, httplib::Response& response)
@@ -227,4 +243,16 @@ QList<int> TTestUpdateServer::ClientPorts() const
 {
     std::lock_guard guard(FImpl->Lock);
     return FImpl->ClientPorts;
+}
+
+void TTestUpdateServer::HoldRequestsUntilConcurrent(int count)
+{
+    std::lock_guard guard(FImpl->Lock);
+    FImpl->HoldUntil = count;
+}
+
+int TTestUpdateServer::MostConcurrentRequests() const
+{
+    std::lock_guard guard(FImpl->Lock);
+    return FImpl->MostHandling;
 }

@@ -88,6 +88,12 @@ public:
     QStringList Requests() const;
     // The client's port of each request: equal ports mean one reused connection.
     QList<int> ClientPorts() const;
+    // Every request waits, before it is answered, until count requests are waiting at once
+    // (or 20 seconds have passed, or the server stops): a client that asks one file after the
+    // other never gets there.
+    void HoldRequestsUntilConcurrent(int count);
+    // The most requests that were being handled at once.
+    int MostConcurrentRequests() const;
 
 private:
     struct TImpl;
