@@ -7,12 +7,16 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -109,6 +113,30 @@ bool PlatformSyncFile(const QString& path)
     const bool synced = PlatformSyncDescriptor(fd);
     ::close(fd);
     return synced;
+}
+
+TSyncFailure PlatformSyncFiles(const QStringList& paths)
+{
+    constexpr qsizetype MaxSyncsAtOnce = 8;
+    std::vector<int> failures(size_t(paths.size()), 0);
+    std::atomic<qsizetype> next{0};
+    const auto syncSome = [&] {
+        for (qsizetype n = next++; n < paths.size(); n = next++) {
+            if (!PlatformSyncFile(paths.at(n)))
+                failures[size_t(n)] = errno != 0 ? errno : EIO;
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (qsizetype n = 1; n < std::min(MaxSyncsAtOnce, paths.size()); ++n)
+            workers.emplace_back(syncSome);
+        syncSome();
+    }
+    for (size_t n = 0; n < failures.size(); ++n) {
+        if (failures[n] != 0)
+            return {qsizetype(n), QString::fromLocal8Bit(std::strerror(failures[n]))};
+    }
+    return {};
 }
 
 bool PlatformSyncFolder(const QString& folder)

@@ -11,6 +11,15 @@
 bool PlatformSyncDescriptor(int fd);
 // Opens the file read-only and syncs its data; false when it cannot be opened or synced.
 bool PlatformSyncFile(const QString& path);
+// Syncs every file, several at a time: the file system then commits its journal once for many
+// of them, where one after the other each waits for a commit of its own (a thousand small
+// files took seconds that way, and hundredths of a second together).
+struct TSyncFailure
+{
+    qsizetype Index = -1; // of the first path, in the list's order, that failed; -1: none did
+    QString Reason;       // the system's
+};
+TSyncFailure PlatformSyncFiles(const QStringList& paths);
 // Syncs a folder's entries, so renames and removals done in it are on disk.
 bool PlatformSyncFolder(const QString& folder);
 

@@ -176,12 +176,12 @@ bool TJournaledInstall::StageAll()
 
 bool TJournaledInstall::SyncAll()
 {
-    for (const TJournalEntry& entry : std::as_const(FEntries)) {
-        if (!PlatformSyncFile(FServerDir + entry.Temporary))
-            return Fail(entry.Target, QStringLiteral("sincronizzazione: ") +
-                                          QString::fromLocal8Bit(strerror(errno)));
-    }
-    return true;
+    QStringList temporaries;
+    for (const TJournalEntry& entry : std::as_const(FEntries))
+        temporaries << FServerDir + entry.Temporary;
+    const TSyncFailure failure = PlatformSyncFiles(temporaries);
+    return failure.Index < 0 || Fail(FEntries.at(failure.Index).Target,
+                                     QStringLiteral("sincronizzazione: ") + failure.Reason);
 }
 
 bool TJournaledInstall::Install()

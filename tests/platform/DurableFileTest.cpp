@@ -101,3 +101,19 @@ TEST(DurableFile, SyncAnswersWhetherThePathCouldBeSynced)
     EXPECT_FALSE(PlatformSyncFile(folder.FilePath(QStringLiteral("missing"))));
     EXPECT_FALSE(PlatformSyncFolder(file)); // not a folder
 }
+
+TEST(DurableFile, SyncingManyFilesTogetherNamesTheFirstThatFailed)
+{
+    TTestFolder folder;
+    QStringList files;
+    for (int n = 0; n < 40; ++n)
+        files << folder.WriteFile(QStringLiteral("f%1").arg(n), "x");
+    EXPECT_EQ(PlatformSyncFiles(files).Index, -1);
+    EXPECT_EQ(PlatformSyncFiles({}).Index, -1);
+
+    files[25] = folder.FilePath(QStringLiteral("missing-25"));
+    files[31] = folder.FilePath(QStringLiteral("missing-31"));
+    const TSyncFailure failure = PlatformSyncFiles(files);
+    EXPECT_EQ(failure.Index, 25);
+    EXPECT_EQ(failure.Reason, QString::fromLocal8Bit(strerror(ENOENT)));
+}
