@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <climits>
@@ -100,21 +101,54 @@ private:
                        QStringLiteral(".copia-XXXXXX"));
     }
 
-    // The copy is synced before its rename, so a power cut leaves the old file or the whole
-    // new one, never an empty one under the old name.
+    // Each copy waits under its temporary name until Settle has synced it, so a power cut
+    // leaves the old file or the whole new one, never an empty one under the old name.
     void File(const QString& from, const QString& to)
     {
-        const TTemporaryCopy copy = PlatformCopyToTemporary(from, to);
+        const TTemporaryCopy copy = PlatformCopyToTemporary(from, to, TCopySync::Writeback);
         if (copy.Path.isEmpty()) {
             DebugTrace(QStringLiteral("*** Copia: \"%1\" (%2)").arg(to, copy.Error));
             Ok = false;
             return;
         }
-        if (::rename(Encoded(copy.Path).constData(), Encoded(to).constData()) == 0)
-            return;
-        ::unlink(Encoded(copy.Path).constData());
-        Fail("copia non riuscita", to);
+        FWaiting << TWaitingCopy{copy.Path, to};
     }
+
+public:
+    // The waiting copies synced together (one after the other, each would wait for a commit of
+    // the file system's journal of its own), renamed into place, and their folders synced.
+    void Settle()
+    {
+        QStringList temporaries;
+        for (const TWaitingCopy& copy : std::as_const(FWaiting))
+            temporaries << copy.Temporary;
+        const TSyncFailure failure = PlatformSyncFiles(temporaries);
+        QSet<QString> folders;
+        for (qsizetype n = 0; n < FWaiting.size(); ++n) {
+            const TWaitingCopy& copy = FWaiting.at(n);
+            const bool synced = failure.Index < 0 || n < failure.Index;
+            if (synced && ::rename(Encoded(copy.Temporary).constData(),
+                                   Encoded(copy.Target).constData()) == 0) {
+                folders.insert(QFileInfo(copy.Target).path());
+                continue;
+            }
+            ::unlink(Encoded(copy.Temporary).constData());
+            Fail(synced ? "copia non riuscita" : "copia non sincronizzata", copy.Target);
+        }
+        FWaiting.clear();
+        for (const QString& folder : std::as_const(folders)) {
+            if (!PlatformSyncFolder(folder))
+                Fail("cartella non sincronizzata", folder);
+        }
+    }
+
+private:
+    struct TWaitingCopy
+    {
+        QString Temporary;
+        QString Target;
+    };
+    QList<TWaitingCopy> FWaiting;
 
     void Link(const QString& from, const QString& to)
     {
@@ -174,6 +208,7 @@ bool PlatformShellCopy(const QString& source, const QString& target)
         if (!QFileInfo(folder).isDir() || IsInside(to, folder))
             return false;
         copier.Folder(folder, to, mask, true);
+        copier.Settle();
         return copier.Ok;
     }
     if (!sourceInfo.exists() && !sourceInfo.isSymLink())
@@ -184,6 +219,7 @@ bool PlatformShellCopy(const QString& source, const QString& target)
     if (sourceInfo.isDir() && !sourceInfo.isSymLink() && IsInside(destination, from))
         return false;
     copier.Entry(from, destination);
+    copier.Settle();
     return copier.Ok;
 }
 

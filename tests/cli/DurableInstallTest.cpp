@@ -64,15 +64,16 @@ protected:
         return -1;
     }
 
-    // The renames of ServerDir's install temporaries: (line, from, to).
-    QList<std::tuple<qsizetype, QString, QString>> InstallRenames(const QStringList& calls) const
+    // The renames of copy temporaries into the folder: (line, from, to).
+    static QList<std::tuple<qsizetype, QString, QString>> RenamesOfCopies(const QStringList& calls,
+                                                                          const QString& folder)
     {
         static const QRegularExpression rename(
             QStringLiteral("^rename (.*/\\.[^/]+\\.copia-[A-Za-z0-9]{6}) -> (.*)$"));
         QList<std::tuple<qsizetype, QString, QString>> renames;
         for (qsizetype n = 0; n < calls.size(); ++n) {
             const QRegularExpressionMatch match = rename.match(calls.at(n));
-            if (match.hasMatch() && match.captured(2).startsWith(ServerDir))
+            if (match.hasMatch() && match.captured(2).startsWith(folder))
                 renames.append({n, match.captured(1), match.captured(2)});
         }
         return renames;
@@ -83,7 +84,7 @@ TEST_F(DurableInstallTest, EachFileIsSyncedBeforeItsRenameAndEachFolderAfter)
 {
     const QStringList calls = Calls({QStringLiteral("run")});
     SCOPED_TRACE(calls.join(QLatin1Char('\n')).toStdString());
-    const auto renames = InstallRenames(calls);
+    const auto renames = RenamesOfCopies(calls, ServerDir);
     ASSERT_EQ(renames.size(), 3);
     const QString journal = InstallJournalPath(ServerDir);
     const qsizetype firstRename = std::get<0>(renames.first());
@@ -113,6 +114,23 @@ TEST_F(DurableInstallTest, EachFileIsSyncedBeforeItsRenameAndEachFolderAfter)
         EXPECT_GT(folderSynced, lastRename);
         // The journal goes only once the folders are on disk.
         EXPECT_LT(folderSynced, IndexOf(calls, QStringLiteral("unlink ") + journal, lastRename));
+    }
+}
+
+TEST_F(DurableInstallTest, EachBackupCopyIsSyncedBeforeItsRenameAndItsFolderAfter)
+{
+    const QStringList calls = Calls({QStringLiteral("backup")});
+    SCOPED_TRACE(calls.join(QLatin1Char('\n')).toStdString());
+    const QString backup = ServerDir.chopped(1) + QStringLiteral(".old-1/");
+    const auto renames = RenamesOfCopies(calls, backup);
+    ASSERT_GE(renames.size(), 3); // the configuration and the two installed files at least
+    for (const auto& [line, from, to] : renames) {
+        SCOPED_TRACE(to.toStdString());
+        const qsizetype synced = IndexOf(calls, QStringLiteral("sync ") + from);
+        EXPECT_GE(synced, 0);
+        EXPECT_LT(synced, line);
+        EXPECT_GT(IndexOf(calls, QStringLiteral("sync ") + QFileInfo(to).absolutePath(), line),
+                  line);
     }
 }
 
