@@ -139,6 +139,15 @@ TSyncFailure PlatformSyncFiles(const QStringList& paths)
     return {};
 }
 
+void PlatformStartWriteback(const QString& path)
+{
+    const int fd = ::open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+}
+
 bool PlatformSyncFolder(const QString& folder)
 {
     const int fd = ::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

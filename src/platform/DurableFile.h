@@ -20,6 +20,9 @@ struct TSyncFailure
     QString Reason;       // the system's
 };
 TSyncFailure PlatformSyncFiles(const QStringList& paths);
+// Asks the system to start writing the file's data to disk now, without waiting for it: a sync
+// to come then finds most of it done. Only a hint; nothing is promised.
+void PlatformStartWriteback(const QString& path);
 // Syncs a folder's entries, so renames and removals done in it are on disk.
 bool PlatformSyncFolder(const QString& folder);
 

@@ -11,6 +11,7 @@
 #include "files/KvrFile.h"
 #include "net/DownloadJob.h"
 #include "net/UpdateServerLayout.h"
+#include "platform/DurableFile.h"
 #include "update/UpdateManifest.h"
 #include "update/UpdateScreen.h"
 
@@ -272,5 +273,8 @@ std::optional<TStagedFile> TFileFetcher::Complete(TRowDownload& download)
     if (IsValidDateTime(row.DataNew))
         SetFileDateTime(staged.Output, row.DataNew);
     staged.Content = {unpacked.OutputSize, unpacked.Md5Hex, unpacked.Crc32};
+    // The install syncs the file (moved into ServerDir where it can be): the disk may as well
+    // write it while the next files arrive.
+    PlatformStartWriteback(staged.Output);
     return staged;
 }
