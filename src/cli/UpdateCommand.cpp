@@ -71,6 +71,10 @@ TExitStatus TUpdateCommand::LoadSettings()
     FServerDir = GetServerDir(false);
     FReport.ServerDir = FServerDir;
     FScreen.SetServerDir(FServerDir);
+    if (FServerDir.isEmpty() && !ServerDirProblem().isEmpty()) {
+        FScreen.ShowAndLog(ServerDirProblem());
+        return TExitStatus::ConfigurationMissing;
+    }
     const QString configuration = FServerDir + ConfigurationFileName;
     // An empty ServerDir would name a file of the current folder instead.
     if (FServerDir.isEmpty() || !TKvrFile::Exists(configuration)) {

@@ -142,7 +142,8 @@ TLogFile::TLogFile(bool AttivaSubito)
         FMutex = TNamedLock::Open(QLatin1String(LogFileMutexName), error);
         if (!FMutex)
             DebugTrace(QStringLiteral("*** (TLogFile.Mutex.Create) ") + error);
-        fFileName = ComposeLogFilePath();
+        fMonthlyFileOf = ProgramFileName(false);
+        fFileName = ComposeLogFilePath(fMonthlyFileOf);
         StaggerWhenNotInteractive();
         if (AttivaSubito)
             CreaLogFile();
@@ -173,9 +174,12 @@ QString TLogFile::ComposeLogFilePath()
 
 QString TLogFile::ComposeLogFilePath(const QString& program)
 {
-    const QString base = GetServerDir(true);
-    if (base.isEmpty())
+    if (GetConfiguredServerDir(true).isEmpty())
         return GetProgramFolder() + ComposeLogFileName(program);
+    const QString base = GetServerDir(true);
+    // A share that is not mounted: the lines go where they go when the share cannot be written.
+    if (base.isEmpty())
+        return CartellaDiRipiego(TCartellaArchivio::caLog) + ComposeLogFileName(program);
     return base + SubFolderOf(TCartellaArchivio::caLog) + ComposeLogFileName(program);
 }
 
@@ -202,8 +206,24 @@ void TLogFile::CreaLogFile()
 
 void TLogFile::SetFileName(const QString& value)
 {
+    fMonthlyFileOf.clear();
     fFileName = ExpandPathMacros(value);
     CreaLogFile();
+}
+
+void TLogFile::UseMonthlyFileOf(const QString& program)
+{
+    SetFileName(ComposeLogFilePath(program));
+    fMonthlyFileOf = program;
+}
+
+void TLogFile::FollowConnectedShare()
+{
+    const QString before = fFileName;
+    if (!fMonthlyFileOf.isEmpty())
+        fFileName = ComposeLogFilePath(fMonthlyFileOf);
+    if (fFileName != before || !Available())
+        CreaLogFile();
 }
 
 QString TLogFile::GetInfoComputer()

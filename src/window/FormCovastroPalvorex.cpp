@@ -129,8 +129,11 @@ void TFormCovastroPalvorex::ConnectActions()
     SetOnExecute(actEseguiUnFile, [this](QAction*) { FWorkflow.EseguiAggiornamento(modoSingolo); });
     SetOnExecute(actEseguiCopiaRiserva, [this](QAction*) { FWorkflow.EseguiCopiaRiserva(); });
     SetOnExecute(actChiudi, [this](QAction*) { actChiudiExecute(); });
-    SetOnExecute(actOpenServerDir, [this](QAction*) { OpenFolder(edtServerDir); });
-    SetOnExecute(actOpenLocalDir, [this](QAction*) { OpenFolder(edtLocalDir); });
+    // The file manager gets the share's local folder: it cannot open "//server/share/".
+    SetOnExecute(actOpenServerDir, [this](QAction*) {
+        OpenFolder(State.ServerDir.isEmpty() ? edtServerDir->text() : State.ServerDir);
+    });
+    SetOnExecute(actOpenLocalDir, [this](QAction*) { OpenFolder(edtLocalDir->text()); });
     ConnectRemoteActions();
     // The long operations guard themselves against a second start while they run.
     for (QAction* action : {actElencoFile, actEseguiCopiaRiserva, actSyncRemoteServerDir})
@@ -202,9 +205,9 @@ void TFormCovastroPalvorex::actChiudiExecute()
     close();
 }
 
-void TFormCovastroPalvorex::OpenFolder(const QLineEdit* edit)
+void TFormCovastroPalvorex::OpenFolder(const QString& folder)
 {
-    const QString answer = TKvrDirectory::ShellExecuteOpen(edit->text());
+    const QString answer = TKvrDirectory::ShellExecuteOpen(folder);
     DebugTrace(QStringLiteral("> ") + answer);
 }
 
@@ -244,6 +247,15 @@ bool TFormCovastroPalvorex::UpdateFolderDefined(const QString& configuration)
     return false;
 }
 
+void TFormCovastroPalvorex::ShowShareProblem()
+{
+    const QString problem = State.ServerDir.isEmpty() ? ServerDirProblem() : QString();
+    if (problem.isEmpty())
+        return;
+    Log(problem);
+    Show(problem);
+}
+
 void TFormCovastroPalvorex::LoadRemoteServerDir()
 {
     State.RemoteServerDir = GetParameterConfiguration(QStringLiteral("RemoteServerDir"), QString());
@@ -255,9 +267,13 @@ void TFormCovastroPalvorex::LoadRemoteServerDir()
 
 void TFormCovastroPalvorex::CaricaImpostazioni()
 {
+    // A share the connection step has yet to mount has no local folder before the log exists.
+    if (!ServerDirProblem().isEmpty())
+        GetLog();
     State.ServerDir = GetServerDir(false);
     State.LocalDir = GetLocalDir(State.ServerDir, false);
-    edtServerDir->setText(State.ServerDir);
+    edtServerDir->setText(GetConfiguredServerDir(false));
+    ShowShareProblem();
     edtLocalDir->setText(State.LocalDir);
     const QString configuration = State.ServerDir + ConfigurationFileName;
     bool ok = ConfigurationPresent(configuration);

@@ -108,9 +108,10 @@ private:
     bool ConfigurationPresent(const QString& configuration);
     bool UpdateFolderDefined(const QString& configuration);
     void LoadRemoteServerDir();
+    void ShowShareProblem();
 
     void actChiudiExecute();
-    void OpenFolder(const QLineEdit* edit);
+    void OpenFolder(const QString& folder);
 
     std::unique_ptr<TLogFile> FLog;
     TUpdateWorkflow FWorkflow{State.tblElenco, *this};
