@@ -168,6 +168,8 @@ TEST_F(ShareEndToEndTest, ReadBackupsAndRunWorkOnTheShareMountedWithTheConfigure
     EXPECT_EQ(QFileInfo(ServerDir + QStringLiteral("a.txt")).lastModified(),
               QFileInfo(Folder.FilePath(QStringLiteral("vendor/a.txt"))).lastModified());
     EXPECT_FALSE(QFile::exists(Folder.FilePath(QStringLiteral("srv/prog.journal"))));
+    // The list of available files is rewritten after the run, through a temporary and a rename.
+    EXPECT_TRUE(Content(ServerDir + QStringLiteral("ElencoFileDisponibili.txt")).contains("b.dat"));
 
     const QString log = ShareLogText();
     for (const char* fragment : {"check (senza terminale)", "backup (senza terminale)",
