@@ -229,8 +229,12 @@ bool TFormCovastroPalvorex::ConfigurationPresent(const QString& configuration)
         return true;
     actEseguiCopiaRiserva->setEnabled(false);
     actElencoFile->setEnabled(false);
-    const QString text = _("File di configurazione mancante o non raggiungibile. \"") +
-                         configuration + QLatin1Char('"');
+    // A share that is not mounted is the reason, and saying so tells what to do.
+    const QString shareProblem = State.ServerDir.isEmpty() ? ServerDirProblem() : QString();
+    const QString text = !shareProblem.isEmpty()
+                             ? shareProblem
+                             : _("File di configurazione mancante o non raggiungibile. \"") +
+                                   configuration + QLatin1Char('"');
     Log(text);
     Show(text);
     return false;
@@ -245,15 +249,6 @@ bool TFormCovastroPalvorex::UpdateFolderDefined(const QString& configuration)
         return true;
     Show(_("Impostazioni non definite, controllare KvrConfigurazione.ini"));
     return false;
-}
-
-void TFormCovastroPalvorex::ShowShareProblem()
-{
-    const QString problem = State.ServerDir.isEmpty() ? ServerDirProblem() : QString();
-    if (problem.isEmpty())
-        return;
-    Log(problem);
-    Show(problem);
 }
 
 void TFormCovastroPalvorex::LoadRemoteServerDir()
@@ -273,7 +268,6 @@ void TFormCovastroPalvorex::CaricaImpostazioni()
     State.ServerDir = GetServerDir(false);
     State.LocalDir = GetLocalDir(State.ServerDir, false);
     edtServerDir->setText(GetConfiguredServerDir(false));
-    ShowShareProblem();
     edtLocalDir->setText(State.LocalDir);
     const QString configuration = State.ServerDir + ConfigurationFileName;
     bool ok = ConfigurationPresent(configuration);

@@ -108,7 +108,6 @@ private:
     bool ConfigurationPresent(const QString& configuration);
     bool UpdateFolderDefined(const QString& configuration);
     void LoadRemoteServerDir();
-    void ShowShareProblem();
 
     void actChiudiExecute();
     void OpenFolder(const QString& folder);
