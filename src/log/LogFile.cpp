@@ -177,10 +177,12 @@ QString TLogFile::ComposeLogFilePath(const QString& program)
     if (GetConfiguredServerDir(true).isEmpty())
         return GetProgramFolder() + ComposeLogFileName(program);
     const QString base = GetServerDir(true);
-    // A share that is not mounted: the lines go where they go when the share cannot be written.
-    if (base.isEmpty())
-        return CartellaDiRipiego(TCartellaArchivio::caLog) + ComposeLogFileName(program);
-    return base + SubFolderOf(TCartellaArchivio::caLog) + ComposeLogFileName(program);
+    if (!base.isEmpty())
+        return base + SubFolderOf(TCartellaArchivio::caLog) + ComposeLogFileName(program);
+    // A share that is not mounted: the lines go where they go when the share cannot be written,
+    // and nowhere (no file name) rather than into the working folder.
+    const QString fallback = CartellaDiRipiego(TCartellaArchivio::caLog);
+    return fallback.isEmpty() ? QString() : fallback + ComposeLogFileName(program);
 }
 
 QString TLogFile::CartellaDiRipiego(TCartellaArchivio cartella)
