@@ -71,8 +71,9 @@ TExitStatus TUpdateCommand::LoadSettings()
     FServerDir = GetServerDir(false);
     FReport.ServerDir = FServerDir;
     FScreen.SetServerDir(FServerDir);
-    if (FServerDir.isEmpty() && !ServerDirProblem().isEmpty()) {
-        FScreen.ShowAndLog(ServerDirProblem());
+    const QString shareProblem = FServerDir.isEmpty() ? ServerDirProblem() : QString();
+    if (!shareProblem.isEmpty()) {
+        FScreen.ShowAndLog(shareProblem);
         return TExitStatus::ConfigurationMissing;
     }
     const QString configuration = FServerDir + ConfigurationFileName;
