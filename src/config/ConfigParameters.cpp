@@ -253,7 +253,7 @@ QString ExpandedFolder(const QString& candidate)
 void TraceShareResolution(const QString& configured, const TShareResolution& resolution)
 {
     static std::mutex guard;
-    static QString lastTraced;
+    static QMap<QString, QString> lastTraced; // per configured folder: ServerDir and its parent
     if (resolution.LocalPath == configured)
         return;
     const QString line = resolution.LocalPath.isEmpty()
@@ -263,9 +263,10 @@ void TraceShareResolution(const QString& configured, const TShareResolution& res
                                    QStringLiteral("\" è la cartella locale \"") +
                                    resolution.LocalPath + QLatin1Char('"');
     const std::lock_guard lock(guard);
-    if (line == lastTraced)
+    QString& last = lastTraced[configured];
+    if (line == last)
         return;
-    lastTraced = line;
+    last = line;
     DebugTrace(line);
 }
 
