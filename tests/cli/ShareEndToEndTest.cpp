@@ -168,12 +168,20 @@ TEST_F(ShareEndToEndTest, ReadBackupsAndRunWorkOnTheShareMountedWithTheConfigure
     EXPECT_EQ(QFileInfo(ServerDir + QStringLiteral("a.txt")).lastModified(),
               QFileInfo(Folder.FilePath(QStringLiteral("vendor/a.txt"))).lastModified());
     EXPECT_FALSE(QFile::exists(Folder.FilePath(QStringLiteral("srv/prog.journal"))));
-    // The list of available files is rewritten after the run, through a temporary and a rename.
-    EXPECT_TRUE(Content(ServerDir + QStringLiteral("ElencoFileDisponibili.txt")).contains("b.dat"));
+    // The list of available files is written after the run, through a temporary and a rename,
+    // and written again over itself by the list command.
+    const QString list = ServerDir + QStringLiteral("ElencoFileDisponibili.txt");
+    EXPECT_TRUE(Content(list).contains("b.dat"));
+    QFile::remove(ServerDir + QStringLiteral("lib/b.dat"));
+    const TChildResult listed = RunCommand(QStringLiteral("list"));
+    ASSERT_EQ(listed.ExitCode, int(TExitStatus::Ok)) << listed.Output.toStdString();
+    EXPECT_TRUE(Content(list).contains("a.txt"));
+    EXPECT_FALSE(Content(list).contains("b.dat"));
 
     const QString log = ShareLogText();
-    for (const char* fragment : {"check (senza terminale)", "backup (senza terminale)",
-                                 "run (senza terminale)", "Aggiornati 2 file"})
+    for (const char* fragment :
+         {"check (senza terminale)", "backup (senza terminale)", "run (senza terminale)",
+          "Aggiornati 2 file", "list (senza terminale)"})
         EXPECT_TRUE(log.contains(QString::fromUtf8(fragment))) << fragment << "\n"
                                                                << log.toStdString();
 }
