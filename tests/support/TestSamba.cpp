@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -100,7 +102,10 @@ bool TTestSamba::AddUser(const QString& config, const QString& user, const QStri
         smbpasswd, {QStringLiteral("-c"), config, QStringLiteral("-a"), QStringLiteral("-s"), user},
         answers, exitCode);
     if (exitCode != 0)
-        error = QStringLiteral("smbpasswd -a: ") + output;
+        error = QStringLiteral("smbpasswd -a: ") + output +
+                (::geteuid() == 0 ? QString()
+                                  : QStringLiteral("\nOnly root may add a Samba user: run the "
+                                                   "tests as root, as scripts/test does."));
     return exitCode == 0;
 }
 
