@@ -94,12 +94,6 @@ QString Joined(const QString& folder, const QString& rest)
     return base + rest;
 }
 
-QString GvfsValue(const QString& value)
-{
-    // The characters gvfs leaves as they are in the names of its mounts.
-    return QString::fromLatin1(QUrl::toPercentEncoding(value, "$&'()*+"));
-}
-
 // "host:4450" and "[::1]:4450" carry a port; a bare IPv6 address has more than one colon.
 bool SplitPort(QString& server, int& port)
 {
@@ -181,16 +175,9 @@ QString KernelMountPath(const QByteArray& mountInfo, const TSharePath& share)
     return best;
 }
 
-QString GvfsMountName(const TSharePath& share)
-{
-    // gvfs sorts the keys of a mount by name.
-    QString name = QStringLiteral("smb-share:");
-    if (share.Port != 0)
-        name += QStringLiteral("port=") + QString::number(share.Port) + QLatin1Char(',');
-    return name + QStringLiteral("server=") + GvfsValue(share.Server) + QStringLiteral(",share=") +
-           GvfsValue(share.Share);
-}
-
+// gvfsd-fuse names a mount "smb-share:" and its keys in order of name, each value
+// percent-encoded: "smb-share:port=4450,server=srv,share=prog", with "domain=" and "user="
+// when the address carried them.
 bool GvfsNameMounts(const QString& entryName, const TSharePath& share)
 {
     const QLatin1String type("smb-share:");

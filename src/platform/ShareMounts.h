@@ -32,9 +32,8 @@ struct TShareMountView
 
 // The local path of a share path on a kernel CIFS mount, or empty text when none holds it.
 QString KernelMountPath(const QByteArray& mountInfo, const TSharePath& share);
-// The entry gvfsd-fuse makes for the share: "smb-share:port=4450,server=srv,share=prog".
-QString GvfsMountName(const TSharePath& share);
-// True when a GVFS entry name mounts that share, whatever extra keys (user, domain) it carries.
+// True when an entry of the GVFS folder, "smb-share:port=4450,server=srv,share=prog", mounts
+// that share, whatever extra keys (user, domain) it carries.
 bool GvfsNameMounts(const QString& entryName, const TSharePath& share);
 
 struct TShareResolution

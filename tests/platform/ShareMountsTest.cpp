@@ -102,22 +102,3 @@ TEST(ShareMountsTest, PathWithoutShareNameIsRefusedAndNeverTakenForALocalFolder)
         EXPECT_FALSE(resolution.Problem.isEmpty()) << path;
     }
 }
-
-TEST(ShareMountsTest, GvfsNameIsTheOneGvfsdFuseGives)
-{
-    const struct
-    {
-        const char* Path;
-        const char* Name;
-    } cases[] = {
-        {"//winsrv/prog/", "smb-share:server=winsrv,share=prog"},
-        {"//127.0.0.1:4450/prog/x/", "smb-share:port=4450,server=127.0.0.1,share=prog"},
-        {"\\\\srv\\dati comuni\\", "smb-share:server=srv,share=dati%20comuni"},
-    };
-    for (const auto& c : cases) {
-        const std::optional<TSharePath> share = ParseSharePath(QString::fromUtf8(c.Path));
-        ASSERT_TRUE(share) << c.Path;
-        EXPECT_EQ(GvfsMountName(*share).toStdString(), c.Name);
-        EXPECT_TRUE(GvfsNameMounts(GvfsMountName(*share), *share)) << c.Path;
-    }
-}
