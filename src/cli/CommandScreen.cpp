@@ -58,7 +58,7 @@ TLogFile* TCommandScreen::LogFile()
 {
     if (!FLog) {
         FLog = std::make_unique<TLogFile>(false);
-        FLog->SetFileName(TLogFile::ComposeLogFilePath(WindowProgramName));
+        FLog->UseMonthlyFileOf(WindowProgramName);
         FLog->ConnettiCartellaDiRete();
     }
     return FLog.get();

@@ -71,6 +71,11 @@ TExitStatus TUpdateCommand::LoadSettings()
     FServerDir = GetServerDir(false);
     FReport.ServerDir = FServerDir;
     FScreen.SetServerDir(FServerDir);
+    const QString shareProblem = FServerDir.isEmpty() ? ServerDirProblem() : QString();
+    if (!shareProblem.isEmpty()) {
+        FScreen.ShowAndLog(shareProblem);
+        return TExitStatus::ConfigurationMissing;
+    }
     const QString configuration = FServerDir + ConfigurationFileName;
     // An empty ServerDir would name a file of the current folder instead.
     if (FServerDir.isEmpty() || !TKvrFile::Exists(configuration)) {

@@ -5,6 +5,7 @@
 #include "base/TextUtils.h"
 #include "config/IniFile.h"
 #include "config/PathMacros.h"
+#include "platform/ShareMounts.h"
 #include "platform/SystemInfo.h"
 
 #include <QFile>
@@ -241,8 +242,32 @@ QString ExpandedFolder(const QString& candidate)
 {
     if (candidate.isEmpty())
         return {};
-    const QString expanded = ExpandPathMacros(candidate);
+    QString expanded = ExpandPathMacros(candidate);
+    // A share written the Windows way gets the delimiter every other path here has.
+    if (LooksLikeSharePath(expanded))
+        expanded.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return expanded.trimmed().isEmpty() ? QString() : WithTrailingSlash(expanded);
+}
+
+// Once per change: the folder of a share can come and go while the program runs.
+void TraceShareResolution(const QString& configured, const TShareResolution& resolution)
+{
+    static std::mutex guard;
+    static QMap<QString, QString> lastTraced; // per configured folder: ServerDir and its parent
+    if (resolution.LocalPath == configured)
+        return;
+    const QString line = resolution.LocalPath.isEmpty()
+                             ? QStringLiteral("ServerDir \"") + configured +
+                                   QStringLiteral("\": ") + resolution.Problem
+                             : QStringLiteral("ServerDir \"") + configured +
+                                   QStringLiteral("\" è la cartella locale \"") +
+                                   resolution.LocalPath + QLatin1Char('"');
+    const std::lock_guard lock(guard);
+    QString& last = lastTraced[configured];
+    if (line == last)
+        return;
+    last = line;
+    DebugTrace(line);
 }
 
 QString ParentFolder(const QString& folder)
@@ -304,9 +329,22 @@ QString GetLauncherFolder(const QString& name, const QString& baseFolder, bool p
     return folder;
 }
 
-QString GetServerDir(bool parent)
+QString GetConfiguredServerDir(bool parent)
 {
     return GetLauncherFolder(QStringLiteral("ServerDir"), GetProgramFolder(), parent);
+}
+
+QString GetServerDir(bool parent)
+{
+    const QString configured = GetConfiguredServerDir(parent);
+    const TShareResolution resolution = ResolveSharePath(configured);
+    TraceShareResolution(configured, resolution);
+    return resolution.LocalPath;
+}
+
+QString ServerDirProblem()
+{
+    return ResolveSharePath(GetConfiguredServerDir(false)).Problem;
 }
 
 QString GetLocalDir(const QString& baseFolder, bool parent)

@@ -17,7 +17,14 @@ QString GetConfigurationFolder(const QString& baseFolder);
 // source gives it; with parent set, the folder one level up. A value that leads back to the
 // parameter being resolved is cut off and answers empty text.
 QString GetLauncherFolder(const QString& name, const QString& baseFolder, bool parent);
+// ServerDir as configured ("//server/share/prog/" for a share): what the window shows and
+// the share connection connects.
+QString GetConfiguredServerDir(bool parent);
+// ServerDir as a local folder, the one to name files with: a share path becomes the folder
+// where the share is mounted now. Empty text when ServerDir is not configured or its share is
+// not mounted; ServerDirProblem then says why and what to do.
 QString GetServerDir(bool parent);
+QString ServerDirProblem();
 QString GetLocalDir(const QString& baseFolder, bool parent);
 
 // The raw value of the key in section "palvorex_connect", neither expanded nor deciphered.

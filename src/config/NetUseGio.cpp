@@ -1,12 +1,15 @@
 #include "config/NetUseGio.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 namespace {
 
 // Long enough for a slow server, short enough that a hung mount does not hold the window.
 constexpr int MountTimeoutMs = 60000;
+// What gio prints, in its untranslated texts, each time it asks for credentials.
+constexpr const char* GioCredentialRequest = "Authentication Required";
 
 bool Mentions(const QString& text, std::initializer_list<const char*> fragments)
 {
@@ -36,10 +39,14 @@ QByteArray GioMountAnswers(const QString& userName, const QString& password)
         .toUtf8();
 }
 
-int NetUseCodeFromGio(int exitCode, const QString& errorOutput)
+int NetUseCodeFromGio(int exitCode, const QString& errorOutput, const QString& promptOutput)
 {
     if (exitCode == 0 || Mentions(errorOutput, {"already mounted"}))
         return NetUseSuccess;
+    // The answers cover one request for credentials: a second one means they were refused, and
+    // gio then gives up on the end of its input without a word on its error output.
+    if (promptOutput.count(QLatin1String(GioCredentialRequest)) > 1)
+        return NetUseLogonFailure;
     if (Mentions(errorOutput,
                  {"permission denied", "access denied", "logon", "password", "authentication"}))
         return NetUseLogonFailure;
@@ -61,6 +68,10 @@ int TGioNetUseService::AddConnection(const TNetResource& resource, const QString
     if (uri.isEmpty())
         return NetUseBadNetName;
     QProcess gio;
+    // Its texts untranslated, since they are read here.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("C"));
+    gio.setProcessEnvironment(environment);
     gio.start(QStringLiteral("gio"), {QStringLiteral("mount"), uri});
     if (!gio.waitForStarted())
         return NetUseBadProvider;
@@ -73,5 +84,6 @@ int TGioNetUseService::AddConnection(const TNetResource& resource, const QString
     }
     if (gio.exitStatus() != QProcess::NormalExit)
         return NetUseNoNetOrBadPath;
-    return NetUseCodeFromGio(gio.exitCode(), QString::fromLocal8Bit(gio.readAllStandardError()));
+    return NetUseCodeFromGio(gio.exitCode(), QString::fromLocal8Bit(gio.readAllStandardError()),
+                             QString::fromLocal8Bit(gio.readAllStandardOutput()));
 }

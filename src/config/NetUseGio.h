@@ -17,5 +17,6 @@ public:
 QString SmbUriFromShareRoot(const QString& shareRoot);
 // The answers gio mount asks for, one a line: user, domain, password. "DOMAIN\user" is split.
 QByteArray GioMountAnswers(const QString& userName, const QString& password);
-// The service result code for what gio reported.
-int NetUseCodeFromGio(int exitCode, const QString& errorOutput);
+// The service result code for what gio reported on its error output and, where it asks for
+// credentials, on its standard output.
+int NetUseCodeFromGio(int exitCode, const QString& errorOutput, const QString& promptOutput = {});

@@ -9,6 +9,7 @@
 #include "files/KvrDirectory.h"
 #include "files/KvrFile.h"
 #include "log/LogFile.h"
+#include "platform/ShareMounts.h"
 
 #include <exception>
 
@@ -31,7 +32,8 @@ bool ConnectShare(const QString& shareRoot)
 {
     DebugTrace(QStringLiteral("> ConnettiCartellaDiRete. ServerDir=\"") + shareRoot +
                QLatin1Char('"'));
-    if (TKvrDirectory::IsWritable(shareRoot)) {
+    const QString localRoot = ResolveSharePath(shareRoot).LocalPath;
+    if (!localRoot.isEmpty() && TKvrDirectory::IsWritable(localRoot)) {
         DebugTrace(QStringLiteral("> già connessa."));
         return false;
     }
@@ -57,14 +59,15 @@ bool ConnectShare(const QString& shareRoot)
 void TLogFile::ConnettiCartellaDiRete()
 {
     try {
-        const QString shareRoot = GetShareRoot(GetServerDir(false));
+        const QString shareRoot = GetShareRoot(GetConfiguredServerDir(false));
         if (shareRoot.isEmpty()) {
             DebugTrace(QStringLiteral("> ConnettiCartellaDiRete. ServerDir non è una cartella "
                                       "condivisa. Non c'è niente da connettere"));
             return;
         }
-        if (ConnectShare(shareRoot) && !Available())
-            CreaLogFile();
+        // Before the connection the log could only be composed for a share not yet mounted.
+        if (ConnectShare(shareRoot))
+            FollowConnectedShare();
     } catch (const std::exception& error) {
         DebugTrace(QStringLiteral("*** (ConnettiCartellaDiRete) ") +
                    QString::fromLocal8Bit(error.what()));

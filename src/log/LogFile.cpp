@@ -142,7 +142,8 @@ TLogFile::TLogFile(bool AttivaSubito)
         FMutex = TNamedLock::Open(QLatin1String(LogFileMutexName), error);
         if (!FMutex)
             DebugTrace(QStringLiteral("*** (TLogFile.Mutex.Create) ") + error);
-        fFileName = ComposeLogFilePath();
+        fMonthlyFileOf = ProgramFileName(false);
+        fFileName = ComposeLogFilePath(fMonthlyFileOf);
         StaggerWhenNotInteractive();
         if (AttivaSubito)
             CreaLogFile();
@@ -173,10 +174,15 @@ QString TLogFile::ComposeLogFilePath()
 
 QString TLogFile::ComposeLogFilePath(const QString& program)
 {
-    const QString base = GetServerDir(true);
-    if (base.isEmpty())
+    if (GetConfiguredServerDir(true).isEmpty())
         return GetProgramFolder() + ComposeLogFileName(program);
-    return base + SubFolderOf(TCartellaArchivio::caLog) + ComposeLogFileName(program);
+    const QString base = GetServerDir(true);
+    if (!base.isEmpty())
+        return base + SubFolderOf(TCartellaArchivio::caLog) + ComposeLogFileName(program);
+    // A share that is not mounted: the lines go where they go when the share cannot be written,
+    // and nowhere (no file name) rather than into the working folder.
+    const QString fallback = CartellaDiRipiego(TCartellaArchivio::caLog);
+    return fallback.isEmpty() ? QString() : fallback + ComposeLogFileName(program);
 }
 
 QString TLogFile::CartellaDiRipiego(TCartellaArchivio cartella)
@@ -202,8 +208,24 @@ void TLogFile::CreaLogFile()
 
 void TLogFile::SetFileName(const QString& value)
 {
+    fMonthlyFileOf.clear();
     fFileName = ExpandPathMacros(value);
     CreaLogFile();
+}
+
+void TLogFile::UseMonthlyFileOf(const QString& program)
+{
+    SetFileName(ComposeLogFilePath(program));
+    fMonthlyFileOf = program;
+}
+
+void TLogFile::FollowConnectedShare()
+{
+    const QString before = fFileName;
+    if (!fMonthlyFileOf.isEmpty())
+        fFileName = ComposeLogFilePath(fMonthlyFileOf);
+    if (fFileName != before || !Available())
+        CreaLogFile();
 }
 
 QString TLogFile::GetInfoComputer()

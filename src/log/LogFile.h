@@ -50,6 +50,9 @@ public:
 
     QString FileName() const { return fFileName; }
     void SetFileName(const QString& value);
+    // The monthly file of program beside ServerDir, composed again once the share that holds
+    // ServerDir is connected.
+    void UseMonthlyFileOf(const QString& program);
     bool Active() const { return fActive; }
     void SetActive(bool value) { fActive = value; }
     bool Available() const { return fAvailable; }
@@ -75,11 +78,14 @@ public:
 
 private:
     QString BuildLine(const QString& text, double now) const;
+    void FollowConnectedShare();
     void AcquireMutex();
     void ReleaseMutex();
     void NoteLateWrite(double start);
 
     QString fFileName;
+    // The program whose monthly file fFileName is; empty for a name the caller set.
+    QString fMonthlyFileOf;
     bool fAvailable = false;
     bool fActive = true;
     QStringList lsLog;

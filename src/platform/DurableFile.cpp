@@ -72,6 +72,13 @@ QByteArray TemporaryPattern(const QString& to)
                    QStringLiteral(".copia-XXXXXX"));
 }
 
+// A file system without Unix modes (a share mounted through GVFS) refuses to set one; the
+// copy is then as good as the share can hold it.
+bool CopyMode(int out, mode_t mode)
+{
+    return ::fchmod(out, mode & 07777) == 0 || errno == EOPNOTSUPP || errno == ENOTSUP;
+}
+
 // The copied bytes with the source's mode and times, on disk before anyone renames them.
 QString FinishCopy(int in, int out, TCopySync sync, const TCopiedBytes& copied)
 {
@@ -80,7 +87,7 @@ QString FinishCopy(int in, int out, TCopySync sync, const TCopiedBytes& copied)
         return QStringLiteral("lettura: ") + SystemReason();
     QString error = CopyBytes(in, out, copied);
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    if (error.isEmpty() && ::fchmod(out, source.st_mode & 07777) != 0)
+    if (error.isEmpty() && !CopyMode(out, source.st_mode))
         error = QStringLiteral("permessi: ") + SystemReason();
     if (error.isEmpty() && ::futimens(out, times) != 0)
         error = QStringLiteral("data: ") + SystemReason();
@@ -92,6 +99,18 @@ QString FinishCopy(int in, int out, TCopySync sync, const TCopiedBytes& copied)
     if (error.isEmpty() && !synced)
         error = QStringLiteral("sincronizzazione: ") + SystemReason();
     return error;
+}
+
+// A share mounted through GVFS writes what it buffered when the file is closed, and the
+// server dates the file then, while a stat still shows the time set before: the times are
+// set again by name once the file is closed.
+bool KeepSourceTimes(int in, const QByteArray& copy)
+{
+    struct stat source = {};
+    if (::fstat(in, &source) != 0)
+        return false;
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    return ::utimensat(AT_FDCWD, copy.constData(), times, 0) == 0;
 }
 
 } // namespace
@@ -174,6 +193,8 @@ TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to, T
     QString error = FinishCopy(in, out, sync, copied);
     if (::close(out) != 0 && error.isEmpty())
         error = QStringLiteral("chiusura: ") + SystemReason();
+    if (error.isEmpty() && !KeepSourceTimes(in, temporary))
+        error = QStringLiteral("data: ") + SystemReason();
     ::close(in);
     if (error.isEmpty())
         return {QFile::decodeName(temporary), QString()};

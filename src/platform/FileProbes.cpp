@@ -23,6 +23,8 @@ TFolderProbeFaults& Faults()
 }
 
 // O_NONBLOCK keeps a FIFO from blocking the open; a folder opens read-only but is no file.
+// Writing is asked for as appending: it changes nothing either, and a share mounted through
+// GVFS refuses any other write open of an existing file.
 bool OpenAndLock(const QString& path, int access, int lock)
 {
     if (path.isEmpty())
@@ -110,12 +112,12 @@ bool PlatformCanOpenForReading(const QString& path)
 
 bool PlatformCanOpenExclusively(const QString& path)
 {
-    return OpenAndLock(path, O_WRONLY, LOCK_EX);
+    return OpenAndLock(path, O_WRONLY | O_APPEND, LOCK_EX);
 }
 
 bool PlatformCanOpenForWriting(const QString& path)
 {
-    return OpenAndLock(path, O_WRONLY, 0);
+    return OpenAndLock(path, O_WRONLY | O_APPEND, 0);
 }
 
 bool PlatformProbeFolderWritable(const QString& folder, const QString& prefix)

@@ -47,6 +47,15 @@ std::unique_ptr<TUpdateLock> TUpdateWorkflow::TakeLock(TUpdateFailure& failure)
     return nullptr;
 }
 
+bool TUpdateWorkflow::ResolveServerDir()
+{
+    FServerDir = GetServerDir(false);
+    const QString problem = FServerDir.isEmpty() ? ServerDirProblem() : QString();
+    if (!problem.isEmpty())
+        FScreen.ShowAndLog(problem);
+    return problem.isEmpty();
+}
+
 bool TUpdateWorkflow::Recover()
 {
     return TInstallRecovery(FServerDir, FScreen).Recover();
@@ -68,7 +77,8 @@ void TUpdateWorkflow::RecoverInterruptedInstall()
 TBackupCopies::TOutcome TUpdateWorkflow::EseguiCopiaRiserva()
 {
     FScreen.ProcessMessages();
-    FServerDir = GetServerDir(false);
+    if (!ResolveServerDir())
+        return TBackupCopies::TOutcome::Stopped;
     TUpdateFailure failure = TUpdateFailure::None;
     const std::unique_ptr<TUpdateLock> lock = TakeLock(failure);
     if (!lock)
@@ -100,7 +110,7 @@ TReadOutcome TUpdateWorkflow::LeggiSito()
 {
     FScreen.AbilitaAzioni(false);
     FScreen.ShowGrid(false);
-    FServerDir = GetServerDir(false);
+    ResolveServerDir();
     if (FRows.FieldCount() == 0)
         FRows.SetFieldDefs(UpdateRowFieldDefs());
     FScreen.Log(QStringLiteral("ServerDir=") + FServerDir);
@@ -132,7 +142,7 @@ TRunOutcome TUpdateWorkflow::EseguiAggiornamento(TModoEsecuzione modoEsecuzione)
     FFermaTutto = false;
     FScreen.AbilitaAzioni(false);
     FScreen.Log(_("Esecuzione."));
-    FServerDir = GetServerDir(false);
+    ResolveServerDir();
     TRunOutcome outcome;
     if (!CheckServerDirWritable())
         outcome.Failure = TUpdateFailure::Configuration;

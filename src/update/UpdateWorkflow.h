@@ -43,6 +43,8 @@ public:
     bool StopRequested() const { return FFermaTutto; }
 
 private:
+    // ServerDir's local folder now; false, told with what to do, when its share is not mounted.
+    bool ResolveServerDir();
     bool CheckServerDirWritable();
     // ServerDir's lock for one backup or run; empty, told, when another holds it or it cannot
     // be made (failure says which).

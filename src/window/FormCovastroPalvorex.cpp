@@ -129,8 +129,11 @@ void TFormCovastroPalvorex::ConnectActions()
     SetOnExecute(actEseguiUnFile, [this](QAction*) { FWorkflow.EseguiAggiornamento(modoSingolo); });
     SetOnExecute(actEseguiCopiaRiserva, [this](QAction*) { FWorkflow.EseguiCopiaRiserva(); });
     SetOnExecute(actChiudi, [this](QAction*) { actChiudiExecute(); });
-    SetOnExecute(actOpenServerDir, [this](QAction*) { OpenFolder(edtServerDir); });
-    SetOnExecute(actOpenLocalDir, [this](QAction*) { OpenFolder(edtLocalDir); });
+    // The file manager gets the share's local folder: it cannot open "//server/share/".
+    SetOnExecute(actOpenServerDir, [this](QAction*) {
+        OpenFolder(State.ServerDir.isEmpty() ? edtServerDir->text() : State.ServerDir);
+    });
+    SetOnExecute(actOpenLocalDir, [this](QAction*) { OpenFolder(edtLocalDir->text()); });
     ConnectRemoteActions();
     // The long operations guard themselves against a second start while they run.
     for (QAction* action : {actElencoFile, actEseguiCopiaRiserva, actSyncRemoteServerDir})
@@ -202,9 +205,9 @@ void TFormCovastroPalvorex::actChiudiExecute()
     close();
 }
 
-void TFormCovastroPalvorex::OpenFolder(const QLineEdit* edit)
+void TFormCovastroPalvorex::OpenFolder(const QString& folder)
 {
-    const QString answer = TKvrDirectory::ShellExecuteOpen(edit->text());
+    const QString answer = TKvrDirectory::ShellExecuteOpen(folder);
     DebugTrace(QStringLiteral("> ") + answer);
 }
 
@@ -226,8 +229,12 @@ bool TFormCovastroPalvorex::ConfigurationPresent(const QString& configuration)
         return true;
     actEseguiCopiaRiserva->setEnabled(false);
     actElencoFile->setEnabled(false);
-    const QString text = _("File di configurazione mancante o non raggiungibile. \"") +
-                         configuration + QLatin1Char('"');
+    // A share that is not mounted is the reason, and saying so tells what to do.
+    const QString shareProblem = State.ServerDir.isEmpty() ? ServerDirProblem() : QString();
+    const QString text = !shareProblem.isEmpty()
+                             ? shareProblem
+                             : _("File di configurazione mancante o non raggiungibile. \"") +
+                                   configuration + QLatin1Char('"');
     Log(text);
     Show(text);
     return false;
@@ -255,9 +262,12 @@ void TFormCovastroPalvorex::LoadRemoteServerDir()
 
 void TFormCovastroPalvorex::CaricaImpostazioni()
 {
+    // A share the connection step has yet to mount has no local folder before the log exists.
+    if (!ServerDirProblem().isEmpty())
+        GetLog();
     State.ServerDir = GetServerDir(false);
     State.LocalDir = GetLocalDir(State.ServerDir, false);
-    edtServerDir->setText(State.ServerDir);
+    edtServerDir->setText(GetConfiguredServerDir(false));
     edtLocalDir->setText(State.LocalDir);
     const QString configuration = State.ServerDir + ConfigurationFileName;
     bool ok = ConfigurationPresent(configuration);

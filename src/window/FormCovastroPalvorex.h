@@ -110,7 +110,7 @@ private:
     void LoadRemoteServerDir();
 
     void actChiudiExecute();
-    void OpenFolder(const QLineEdit* edit);
+    void OpenFolder(const QString& folder);
 
     std::unique_ptr<TLogFile> FLog;
     TUpdateWorkflow FWorkflow{State.tblElenco, *this};

@@ -7,7 +7,9 @@
 
 struct TWorkingState
 {
-    QString ServerDir; // ends with "/"; empty until the settings are loaded
+    // The local folder, ending with "/"; empty until the settings are loaded. A share shows as
+    // configured, "//server/share/prog/", and is used through the folder where it is mounted.
+    QString ServerDir;
     QString LocalDir;
     QString RemoteServerDir;
     QString CartellaAggiornamenti; // the update folder on the server

@@ -116,21 +116,37 @@ TEST(NetUseGioTest, AnswersSplitTheDomainFromTheUser)
 
 TEST(NetUseGioTest, GioOutcomeBecomesAServiceCode)
 {
+    const char* asked = "Authentication Required\nEnter user and password for share \"dati\" on "
+                        "\"srv\":\nUser [guest]: Domain [WORKGROUP]: Password: \n";
+    const char* askedAgain = "Authentication Required\nEnter user and password for share "
+                             "\"dati\" on \"srv\":\nUser [guest]: Domain [WORKGROUP]: "
+                             "Password: \nAuthentication Required\nEnter user and password for "
+                             "share \"dati\" on \"srv\":\nUser [guest]: \n";
     const struct
     {
         int ExitCode;
         const char* Error;
+        const char* Prompts;
         int Code;
     } cases[] = {
-        {0, "", 0},
-        {2, "gio: smb://srv/dati/: Location is already mounted", 0},
-        {2, "gio: smb://srv/dati/: Permission denied", 1326},
-        {2, "gio: smb://srv/dati/: Failed to retrieve share list from server: No such file", 67},
-        {2, "gio: smb://srv/dati/: Failed to resolve hostname", 1231},
-        {2, "gio: something else", 1203},
+        {0, "", "", 0},
+        {0, "", asked, 0},
+        {2, "gio: smb://srv/dati/: Location is already mounted", "", 0},
+        {2, "gio: smb://srv/dati/: Permission denied", "", 1326},
+        {2, "", askedAgain, 1326},
+        {2, "gio: smb://srv/dati/: Failed to retrieve share list from server: No such file", "",
+         67},
+        // one request answered, then a share the server does not have
+        {2, "gio: smb://srv/nessuna/: Failed to mount Windows share: No such file or directory",
+         asked, 67},
+        {2, "gio: smb://srv/dati/: Failed to resolve hostname", "", 1231},
+        {2, "gio: something else", "", 1203},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(NetUseCodeFromGio(c.ExitCode, QString::fromUtf8(c.Error)), c.Code) << c.Error;
+        EXPECT_EQ(
+            NetUseCodeFromGio(c.ExitCode, QString::fromUtf8(c.Error), QString::fromUtf8(c.Prompts)),
+            c.Code)
+            << c.Error << c.Prompts;
 }
 
 TEST(NetUseGioTest, LocalDeviceNamesAndOtherPathsAreRefusedWithoutRunningGio)

@@ -1,3 +1,5 @@
+#include "base/DateFormat.h"
+#include "base/DateTime.h"
 #include "config/ConfigCipher.h"
 #include "config/ConfigFixture.h"
 #include "config/ConfigParameters.h"
@@ -5,6 +7,7 @@
 #include "log/LogFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 namespace {
@@ -99,18 +102,16 @@ TEST_F(ConnettiCartellaDiReteTest, DeepShareIsConnectedAtItsRootAndEachOutcomeIs
     }
 }
 
-TEST_F(ConnettiCartellaDiReteTest, ShareAlreadyWritableIsLeftAlone)
+TEST_F(ConnettiCartellaDiReteTest, ShareAlreadyMountedAndWritableIsLeftAlone)
 {
-    // "//tmp/<folder>" names the test folder itself when it lies directly in /tmp.
-    if (!QRegularExpression(QStringLiteral("^/[^/]+/[^/]+$")).match(Folder.Path()).hasMatch())
-        GTEST_SKIP() << "the test folder is not two levels below the root";
-    Configure(QLatin1Char('/') + Folder.Path() + QStringLiteral("/srv/Bin/"),
+    // Where gvfsd-fuse would show the share once mounted.
+    MakeFolder(QStringLiteral("runtime/gvfs/smb-share:server=srv,share=dati"));
+    Configure(Share + QStringLiteral("/Prog/Bin/"),
               {QStringLiteral("NetUse_user=u"), QStringLiteral("NetUse_password=p")});
     Connect(0);
     EXPECT_TRUE(Fake->Calls.isEmpty());
     EXPECT_EQ(TraceFromServerDir(),
-              QStringList({QStringLiteral("> ConnettiCartellaDiRete. ServerDir=\"/") +
-                               Folder.Path() + QLatin1Char('"'),
+              QStringList({QStringLiteral("> ConnettiCartellaDiRete. ServerDir=\"//srv/dati\""),
                            QStringLiteral("> già connessa.")}));
 }
 
@@ -191,4 +192,24 @@ TEST_F(ConnettiCartellaDiReteTest, LogFolderIsCheckedAgainAfterAnAttempt)
         log.ConnettiCartellaDiRete();
         EXPECT_EQ(log.Available(), c.Available);
     }
+}
+
+TEST_F(ConnettiCartellaDiReteTest, MonthlyLogMovesToTheShareOnceTheConnectionMountsIt)
+{
+    const QString mounted =
+        Folder.FilePath(QStringLiteral("runtime/gvfs/smb-share:server=srv,share=dati"));
+    Configure(Share + QStringLiteral("/Prog/Bin/"),
+              {QStringLiteral("NetUse_user=mario"), QStringLiteral("NetUse_password=pw")});
+    Fake->OnConnect = [&] { QDir().mkpath(mounted + QStringLiteral("/Prog/Bin")); };
+    TLogFile log(true);
+    // Not mounted yet: never a folder named after the share, which would be a local one.
+    EXPECT_FALSE(log.FileName().startsWith(QStringLiteral("//")));
+    EXPECT_FALSE(log.FileName().startsWith(mounted));
+    log.ConnettiCartellaDiRete();
+    EXPECT_TRUE(log.FileName().startsWith(mounted + QStringLiteral("/Prog/Archivio/Log/")))
+        << log.FileName().toStdString();
+    log.Log(QStringLiteral("riga sulla condivisione"));
+    EXPECT_TRUE(QFile::exists(mounted + QStringLiteral("/Prog/Archivio/Log/") +
+                              FormatDateTime(QStringLiteral("yyyy"), Now()) + QLatin1Char('/') +
+                              TLogFile::ComposeLogFileName()));
 }

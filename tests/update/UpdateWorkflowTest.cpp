@@ -1,4 +1,5 @@
 #include "base/MessagePump.h"
+#include "config/ConfigParameters.h"
 #include "platform/FileTimes.h"
 #include "support/GzipBytes.h"
 #include "update/BackupCopies.h"
@@ -12,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -419,4 +421,40 @@ TEST_F(RunTest, NoRunWithoutATodaysBackup)
     Workflow.EseguiAggiornamento(modoTutti);
     ExpectNothingInstalled();
     EXPECT_TRUE(Server.Requests().filter(QStringLiteral(".gzip")).isEmpty());
+}
+
+class UnmountedShareTest : public TWorkflowTest
+{
+};
+
+TEST_F(UnmountedShareTest, EachActionStopsAndSaysWhatToDo)
+{
+    Environment.Set("XDG_RUNTIME_DIR", MakeFolder(QStringLiteral("runtime")));
+    const QString share = QStringLiteral("//fileserver/programmi/prog/");
+    WriteConfiguration(ProgramFolder(),
+                       {QStringLiteral("KVRLauncher_ServerDir=") + share,
+                        QStringLiteral("UrlServerAggiornamenti=") + Server.BaseUrl()});
+    ResetParameterCacheForTesting();
+    VendorFile(QStringLiteral("a.txt"), "a nuovo", EncodeDateTime(2024, 2, 20, 16, 30, 0));
+    Publish();
+    const QStringList before = ServerDirSnapshot();
+    const QString problem = ServerDirProblem();
+    ASSERT_TRUE(
+        problem.contains(QStringLiteral("\"") + share + QStringLiteral("\" non è montata")));
+
+    const std::function<void()> actions[] = {
+        [&] { EXPECT_FALSE(Workflow.LeggiSito().Accepted); },
+        [&] { EXPECT_EQ(Workflow.EseguiCopiaRiserva(), TBackupCopies::TOutcome::Stopped); },
+        [&] {
+            EXPECT_EQ(Workflow.EseguiAggiornamento(modoTutti).Failure,
+                      TUpdateFailure::Configuration);
+        },
+    };
+    for (const auto& action : actions) {
+        Screen.Shown.clear();
+        Screen.Logged.clear();
+        action();
+        ExpectShownAndLogged(problem);
+    }
+    EXPECT_EQ(ServerDirSnapshot(), before);
 }

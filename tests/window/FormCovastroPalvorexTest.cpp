@@ -90,6 +90,50 @@ TEST_F(FormStartTest, WithoutTheConfigurationFileOnlyTheReasonIsShownAndF5DoesNo
     EXPECT_FALSE(QFile::exists(form->Workflow().StagingFolders().Compressed));
 }
 
+TEST_F(FormStartTest, AShareShowsAsConfiguredAndIsUsedThroughItsMountedFolder)
+{
+    // Where gvfsd-fuse shows the share "programmi" of "fileserver": the folder holding ServerDir.
+    const QString runtime = MakeFolder(QStringLiteral("runtime"));
+    Environment.Set("XDG_RUNTIME_DIR", runtime);
+    const QString mounted =
+        runtime + QStringLiteral("gvfs/smb-share:server=fileserver,share=programmi");
+    QDir().mkpath(runtime + QStringLiteral("gvfs"));
+    ASSERT_TRUE(QFile::link(Folder.FilePath(QStringLiteral("srv")), mounted));
+    WriteConfiguration(ProgramFolder(),
+                       {QStringLiteral("KVRLauncher_ServerDir=\\\\FileServer\\programmi\\prog\\"),
+                        QStringLiteral("UrlServerAggiornamenti=") + Server.BaseUrl()});
+
+    const auto form = CreateForm();
+    EXPECT_EQ(form->edtServerDir->text(), QStringLiteral("//FileServer/programmi/prog/"));
+    EXPECT_EQ(form->State.ServerDir, mounted + QStringLiteral("/prog/"));
+    EXPECT_TRUE(form->actLeggiSito->isEnabled());
+    EXPECT_TRUE(form->actEseguiCopiaRiserva->isEnabled());
+    EXPECT_TRUE(Trace.Contains(QStringLiteral("ServerDir \"//FileServer/programmi/prog/\" è la "
+                                              "cartella locale \"") +
+                               mounted + QStringLiteral("/prog/\"")))
+        << Trace.Lines().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(FormStartTest, AShareThatIsNotMountedIsShownAndLoggedWithWhatToDo)
+{
+    Environment.Set("XDG_RUNTIME_DIR", MakeFolder(QStringLiteral("runtime")));
+    WriteConfiguration(ProgramFolder(),
+                       {QStringLiteral("KVRLauncher_ServerDir=//fileserver/programmi/prog/"),
+                        QStringLiteral("UrlServerAggiornamenti=") + Server.BaseUrl()});
+
+    const auto form = CreateForm();
+    EXPECT_EQ(form->edtServerDir->text(), QStringLiteral("//fileserver/programmi/prog/"));
+    EXPECT_TRUE(form->State.ServerDir.isEmpty());
+    const QStringList shown = LogTexts(*form);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(
+        QStringLiteral("La cartella condivisa \"//fileserver/programmi/prog/\" non è montata")));
+    EXPECT_EQ(form->GetLog()->LastRow(), shown[0]);
+    for (const QAction* action : {form->actLeggiSito, form->actEseguiCopiaRiserva,
+                                  form->actElencoFile, form->actEseguiUpdate})
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+}
+
 TEST_F(FormStartTest, ABlankUpdateFolderLeavesTheReadDisabled)
 {
     for (const char* value : {"", "0", "   ", "000"}) {
