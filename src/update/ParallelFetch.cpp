@@ -195,16 +195,17 @@ bool TParallelFetch::Finished() const
 }
 
 // The total is told only once it is known: from the list, or once every row has begun and the
-// server announced its length. A total that grows as rows begin would make the time left a lie.
+// server announced every length. A total that grows as rows begin would make the time left a lie.
 void TParallelFetch::ReportProgress() const
 {
     const THttpTransfers& transfers = FImpl->Transfers;
     const qint64 announced = transfers.BytesAnnounced();
     const bool everyRowBegun = FImpl->NoMoreRows || FImpl->Rows.Eof();
+    const bool everyLengthKnown = everyRowBegun && transfers.LengthsAnnounced();
     qint64 total = 0;
     if (FExpectedBytes > 0)
         total = qMax(FExpectedBytes, announced);
-    else if (everyRowBegun)
+    else if (everyLengthKnown)
         total = announced;
     ReportDownloadProgress(transfers.BytesReceived(), total);
 }
