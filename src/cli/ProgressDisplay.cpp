@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <utility>
+
 namespace {
 
 constexpr int BarWidth = 24;
@@ -16,30 +18,24 @@ QString ShortName(const QString& name)
 
 } // namespace
 
-TProgressDisplay::TProgressDisplay(std::FILE* stream, bool bar) : FStream(stream), FBar(bar) {}
-
-QString TProgressDisplay::ByteText(qint64 bytes)
+TProgressDisplay::TProgressDisplay(std::FILE* stream, bool bar,
+                                   TTransferRate::TMillisecondsClock clock)
+    : FStream(stream), FBar(bar), FRate(std::move(clock))
 {
-    constexpr double KiB = 1024.0;
-    if (bytes < KiB)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < KiB * KiB)
-        return QString::number(double(bytes) / KiB, 'f', 1) + QStringLiteral(" KiB");
-    return QString::number(double(bytes) / (KiB * KiB), 'f', 1) + QStringLiteral(" MiB");
 }
 
-QString TProgressDisplay::BarText(int done, int total, const QString& name, qint64 received,
-                                  qint64 size, double bytesPerSecond, int width)
+QString TProgressDisplay::BarText(int done, int total, const QString& name,
+                                  const TTransferFigures& figures, int width)
 {
-    const int filled = total > 0 ? int(qint64(width) * done / total) : 0;
+    const int filled = figures.TotalKnown() ? width * figures.Permille() / 1000
+                       : total > 0          ? int(qint64(width) * done / total)
+                                            : 0;
     QString text = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
                    QString(width - filled, QLatin1Char('.')) + QStringLiteral("] ") +
                    QString::number(done + 1) + QLatin1Char('/') + QString::number(total) +
-                   QLatin1Char(' ') + ShortName(name) + QStringLiteral("  ") + ByteText(received);
-    if (size > 0)
-        text += QLatin1Char('/') + ByteText(size);
-    if (bytesPerSecond > 0)
-        text += QStringLiteral("  ") + ByteText(qint64(bytesPerSecond)) + QStringLiteral("/s");
+                   QLatin1Char(' ') + ShortName(name);
+    if (figures.Received > 0 || figures.TotalKnown())
+        text += QStringLiteral("  ") + TransferFiguresText(figures);
     return text;
 }
 
@@ -52,54 +48,52 @@ void TProgressDisplay::ClearLine()
 
 void TProgressDisplay::Draw()
 {
-    const qint64 elapsed = FFileClock.isValid() ? FFileClock.elapsed() : 0;
-    const double rate = elapsed > 0 ? double(FReceived) * 1000.0 / double(elapsed) : 0.0;
     ClearLine();
-    std::fputs(BarText(FDone, FTotal, FName, FReceived, FSize, rate, BarWidth).toLocal8Bit(),
-               FStream);
+    std::fputs(BarText(FDone, FTotal, FName, FRate.Figures(), BarWidth).toLocal8Bit(), FStream);
     std::fflush(FStream);
     FDrawn = true;
     FDrawClock.start();
 }
 
+// The files' bytes arrive together, so a line tells the run's figures as a file is done,
+// and only when the run has received more since the line before.
 void TProgressDisplay::WriteFileLine()
 {
-    if (FBar || !FDownloading)
+    const TTransferFigures figures = FRate.Figures();
+    if (FBar || FTotal == 0 || figures.Received <= FLinedBytes)
         return;
-    std::fputs(
-        (FName + QStringLiteral("  ") + ByteText(FReceived) + QLatin1Char('\n')).toLocal8Bit(),
-        FStream);
+    FLinedBytes = figures.Received;
+    std::fputs((FName + QStringLiteral("  ") + TransferFiguresText(figures) + QLatin1Char('\n'))
+                   .toLocal8Bit(),
+               FStream);
     std::fflush(FStream);
 }
 
 void TProgressDisplay::File(int done, int total, const QString& name)
 {
     WriteFileLine();
-    FDownloading = false;
     if (total <= 0) {
         if (FBar)
             ClearLine();
         std::fflush(FStream);
         FTotal = 0;
+        FRate.Restart();
+        FLinedBytes = 0;
         return;
     }
     FDone = done;
     FTotal = total;
     FName = name;
-    FReceived = 0;
-    FSize = 0;
-    FFileClock.start();
     if (FBar)
         Draw();
 }
 
+// Bytes come before the first file is reached: the rate counts them all the same.
 void TProgressDisplay::Bytes(qint64 received, qint64 total)
 {
+    FRate.Add(received, total);
     if (FTotal == 0)
         return;
-    FReceived = received;
-    FSize = total;
-    FDownloading = true;
     if (FBar && (!FDrawClock.isValid() || FDrawClock.elapsed() >= RedrawEveryMs))
         Draw();
 }

@@ -135,6 +135,17 @@ qint64 THttpTransfers::BytesReceived() const
     return bytes;
 }
 
+bool THttpTransfers::LengthsAnnounced() const
+{
+    for (CURL* handle : FImpl->Running.keys()) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length < 0)
+            return false;
+    }
+    return true;
+}
+
 qint64 THttpTransfers::BytesAnnounced() const
 {
     qint64 bytes = FImpl->FinishedBytes;

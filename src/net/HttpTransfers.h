@@ -31,6 +31,9 @@ public:
     // announced (finished ones at what they received).
     qint64 BytesReceived() const;
     qint64 BytesAnnounced() const;
+    // Whether every running transfer has had its length announced: only then is BytesAnnounced
+    // what they will bring.
+    bool LengthsAnnounced() const;
 
 private:
     struct TImpl;

@@ -194,14 +194,32 @@ bool TParallelFetch::Finished() const
     return FImpl->Slots.empty() && (FImpl->NoMoreRows || FImpl->Rows.Eof());
 }
 
+// The total is told only once it is known: from the list, or once every row has begun and the
+// server announced every length. A total that grows as rows begin would make the time left a lie.
+void TParallelFetch::ReportProgress() const
+{
+    const THttpTransfers& transfers = FImpl->Transfers;
+    const qint64 announced = transfers.BytesAnnounced();
+    const bool everyRowBegun = FImpl->NoMoreRows || FImpl->Rows.Eof();
+    const bool everyLengthKnown = everyRowBegun && transfers.LengthsAnnounced();
+    qint64 total = 0;
+    if (FExpectedBytes > 0)
+        total = qMax(FExpectedBytes, announced);
+    else if (everyLengthKnown)
+        total = announced;
+    ReportDownloadProgress(transfers.BytesReceived(), total);
+}
+
 bool TParallelFetch::FetchAll(const TRowDone& rowDone)
 {
     TImpl& d = *FImpl;
+    // Nothing received yet: a face starts its figures again.
+    ReportDownloadProgress(0, FExpectedBytes);
     while (!Finished()) {
         StartRows();
         TakeArrived();
         CompleteArrived();
-        ReportDownloadProgress(d.Transfers.BytesReceived(), d.Transfers.BytesAnnounced());
+        ReportProgress();
         if (!FlushDone(rowDone)) {
             AbandonAll();
             return false;

@@ -29,6 +29,10 @@ public:
                    IUpdateScreen& screen, std::function<bool()> stopRequested);
     ~TParallelFetch();
 
+    // The compressed bytes of every row to fetch, when the list told them all: the total of the
+    // download progress is then known from the start.
+    void ExpectBytes(qint64 compressedBytes) { FExpectedBytes = compressedBytes; }
+
     // From the copy's current row to its end. False at the first row, in row order, that
     // failed (its lines told, the rows after it left out) or when the stop was asked for.
     bool FetchAll(const TRowDone& rowDone);
@@ -44,8 +48,10 @@ private:
     void AbandonAfter(const TSlot* failed);
     void AbandonAll();
     bool Finished() const;
+    void ReportProgress() const;
 
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
     TUpdateFailure FFailure = TUpdateFailure::None;
+    qint64 FExpectedBytes = 0;
 };

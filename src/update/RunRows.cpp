@@ -29,20 +29,58 @@ TRowToFetch TRunRows::Current() const
                 : tblElencoClone.Text(UpdateRow::MD5New)};
 }
 
+namespace {
+
+enum class TSkip
+{
+    None,
+    Done,
+    Unnamed,
+    UpToDate
+};
+
+TSkip SkipReason(const QString& state, const QString& name)
+{
+    if (state.contains(UpdateState::FattoSuffix))
+        return TSkip::Done;
+    if (name.isEmpty())
+        return TSkip::Unnamed;
+    if (!IsRowToInstall(state))
+        return TSkip::UpToDate;
+    return TSkip::None;
+}
+
+} // namespace
+
 bool TRunRows::IsCurrentToFetch() const
 {
-    const QString state = tblElencoClone.Text(UpdateRow::Stato);
-    if (state.contains(UpdateState::FattoSuffix)) {
+    switch (SkipReason(tblElencoClone.Text(UpdateRow::Stato),
+                       tblElencoClone.Text(UpdateRow::NomeFile))) {
+    case TSkip::None:
+        return true;
+    case TSkip::Done:
         DebugTrace(QStringLiteral("  già fatto, salto."));
         return false;
-    }
-    if (tblElencoClone.Text(UpdateRow::NomeFile).isEmpty())
+    case TSkip::Unnamed:
         return false;
-    if (!IsRowToInstall(state)) {
+    case TSkip::UpToDate:
         DebugTrace(QStringLiteral("  non serve aggiornare, salto."));
         return false;
     }
-    return true;
+    return false;
+}
+
+QStringList TRunRows::NamesToFetchFromCurrent() const
+{
+    const int state = tblElencoClone.FieldIndex(UpdateRow::Stato);
+    const int name = tblElencoClone.FieldIndex(UpdateRow::NomeFile);
+    QStringList names;
+    for (int row = qMax(RecNo(), 0); row < RecordCount(); ++row) {
+        const QString rowName = tblElencoClone.ValueAt(row, name).toString();
+        if (SkipReason(tblElencoClone.ValueAt(row, state).toString(), rowName) == TSkip::None)
+            names.append(rowName);
+    }
+    return names;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "update/FileFetcher.h"
 
 #include <QHash>
+#include <QStringList>
 
 class TRunRows
 {
@@ -24,6 +25,8 @@ public:
     TRowToFetch Current() const;
     // False, with the reason on the trace, for a row done already or not to install.
     bool IsCurrentToFetch() const;
+    // The names of the rows still to fetch, from the current one to the end, in order.
+    QStringList NamesToFetchFromCurrent() const;
     // Makes the list's row of that name current, as Locate does, by a lookup.
     bool FollowInList(const QString& name);
     // ", fatto" and the published time as the installed one, in the copy and in the list.

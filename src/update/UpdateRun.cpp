@@ -105,11 +105,29 @@ std::unique_ptr<TFileFetcher> TUpdateRun::MakeFetcher(IUpdateScreen& screen) con
         [this] { return FFermaTutto; }, screen);
 }
 
+// What the signed list says the rows to fetch weigh compressed; 0 when it does not say it for
+// every one of them.
+qint64 TUpdateRun::ExpectedBytes() const
+{
+    const TAcceptedList& accepted = FContext.Accepted;
+    if (!accepted.Signed)
+        return 0;
+    qint64 bytes = 0;
+    for (const QString& name : FRows.NamesToFetchFromCurrent()) {
+        const auto file = accepted.SignedFiles.constFind(name);
+        if (file == accepted.SignedFiles.cend() || file->CompressedSize < 0)
+            return 0;
+        bytes += file->CompressedSize;
+    }
+    return bytes;
+}
+
 void TUpdateRun::FetchAllRows(bool& ok)
 {
     TParallelFetch fetch(
         FRows, [this](IUpdateScreen& screen) { return MakeFetcher(screen); }, FContext.Transfers,
         FScreen, [this] { return StopRequested(); });
+    fetch.ExpectBytes(ExpectedBytes());
     TParallelFetch::TRowDone rowDone;
     rowDone.Reached = [this](int recNo, const TRowToFetch& row) {
         FScreen.ShowProgress(recNo, FRows.RecordCount(), row.Name);

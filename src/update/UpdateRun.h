@@ -51,6 +51,7 @@ private:
     void ScaricaUnFile(bool& ok);
     // Every row of the copy, their downloads running together.
     void FetchAllRows(bool& ok);
+    qint64 ExpectedBytes() const;
     std::unique_ptr<TFileFetcher> MakeFetcher(IUpdateScreen& screen) const;
     void CountInstalled(const QString& relative);
     // Rows are marked and counted only once their files are in ServerDir.

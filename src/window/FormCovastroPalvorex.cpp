@@ -10,6 +10,7 @@
 #include "files/KvrDirectory.h"
 #include "files/KvrFile.h"
 #include "log/LogFile.h"
+#include "net/DownloadProgress.h"
 #include "ui/ActionExecute.h"
 #include "ui/EstensioneAction.h"
 #include "ui/EstensioneRigaLog.h"
@@ -20,6 +21,7 @@
 #include "update/UpdateSettings.h"
 #include "window/DMImage24.h"
 #include "window/FormStorage.h"
+#include "window/RunProgressView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,6 +64,7 @@ TFormCovastroPalvorex::TFormCovastroPalvorex(QWidget* parent) : QMainWindow(pare
     State.tblElenco.SetFieldDefs(UpdateRowFieldDefs());
     CreateActions();
     CreateLayout();
+    CreateProgress();
     CreatePlacementStorage();
     ConnectActions();
     ShowGrid(false);
@@ -74,6 +77,7 @@ TFormCovastroPalvorex::TFormCovastroPalvorex(QWidget* parent) : QMainWindow(pare
 
 TFormCovastroPalvorex::~TFormCovastroPalvorex()
 {
+    SetDownloadProgressHook({});
     std::unique_ptr<TLogFile> log = std::move(FLog);
     log.reset();
 }
@@ -151,6 +155,13 @@ void TFormCovastroPalvorex::CreatePlacementStorage()
     if (const QScreen* screen = this->screen())
         centred.moveCenter(screen->availableGeometry().center());
     FormStorage->RestoreFormPlacement(centred);
+}
+
+void TFormCovastroPalvorex::CreateProgress()
+{
+    FProgress = std::make_unique<TRunProgressView>(*lblAvanzamento, *pbAvanzamento);
+    SetDownloadProgressHook(
+        [this](qint64 received, qint64 total) { FProgress->ShowBytes(received, total); });
 }
 
 void TFormCovastroPalvorex::CreateStagingFolders()
@@ -333,14 +344,7 @@ void TFormCovastroPalvorex::SetPublication(const QString& date, const QString& n
 
 void TFormCovastroPalvorex::ShowProgress(int done, int total, const QString& name)
 {
-    const bool visible = total > 0;
-    lblAvanzamento->setVisible(visible);
-    pbAvanzamento->setVisible(visible);
-    if (!visible)
-        return;
-    pbAvanzamento->setRange(0, total);
-    pbAvanzamento->setValue(done);
-    lblAvanzamento->setText(name);
+    FProgress->ShowRow(done, total, name);
 }
 
 void TFormCovastroPalvorex::ProcessMessages()

@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class TFormStorage;
 class TLogFile;
+class TRunProgressView;
 class TrDBGrid;
 
 // The window's private message that loads the settings once it is up.
@@ -102,6 +103,7 @@ private:
     void ConnectRemoteActions();
     static void SetHint(QAction* action, const QString& hint);
     void CreatePlacementStorage();
+    void CreateProgress();
     void CreateStagingFolders();
     void ApplyStatoColours();
 
@@ -113,6 +115,7 @@ private:
     void OpenFolder(const QString& folder);
 
     std::unique_ptr<TLogFile> FLog;
+    std::unique_ptr<TRunProgressView> FProgress;
     TUpdateWorkflow FWorkflow{State.tblElenco, *this};
 };
 

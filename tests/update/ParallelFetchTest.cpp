@@ -2,11 +2,15 @@
 // the log tell the rows in their order, the stop ends every transfer, and a body cut on its way
 // is not asked for again over plain HTTP.
 #include "base/MessagePump.h"
+#include "net/DownloadProgress.h"
+#include "net/Ed25519.h"
 #include "update/WorkflowFixture.h"
 
 #include <QFile>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +54,14 @@ protected:
                 names << line.section(QLatin1Char('/'), -1).chopped(5);
         }
         return names;
+    }
+
+    qint64 PublishedBytes() const
+    {
+        qint64 bytes = 0;
+        for (const QString& name : Names)
+            bytes += Published(name).size();
+        return bytes;
     }
 
     void ExpectNothingInstalled()
@@ -124,3 +136,56 @@ TEST_F(ParallelFetchTest, TheCloseActionEndsEveryTransfer)
 }
 
 } // namespace
+
+namespace {
+
+// What the download progress hook was told, in order.
+class TProgressRecorder
+{
+public:
+    TProgressRecorder()
+    {
+        SetDownloadProgressHook(
+            [this](qint64 received, qint64 total) { Reports.emplace_back(received, total); });
+    }
+    ~TProgressRecorder() { SetDownloadProgressHook({}); }
+    TProgressRecorder(const TProgressRecorder&) = delete;
+    TProgressRecorder& operator=(const TProgressRecorder&) = delete;
+
+    std::vector<std::pair<qint64, qint64>> Reports;
+};
+
+} // namespace
+
+TEST_F(ParallelFetchTest, TheProgressCountsTheRunsBytesOfATotalToldOnlyOnceKnown)
+{
+    for (const bool isSigned : {false, true}) {
+        SCOPED_TRACE(isSigned ? "signed list" : "unsigned list");
+        if (isSigned) {
+            const TEd25519KeyPair key = GenerateEd25519KeyPair();
+            Configure({QStringLiteral("ChiaviPubblicheAggiornamenti=") +
+                       QString::fromLatin1(key.PublicKey.toBase64())});
+            PublishSigned(Folder.WriteFile(QStringLiteral("keys/a.key"), key.PrivateKeyPem), 1);
+            Workflow.LeggiSito();
+        }
+        TProgressRecorder progress;
+        Workflow.EseguiAggiornamento(modoTutti);
+        ASSERT_EQ(Screen.Shown.count(QStringLiteral("Aggiornati 4 file")), isSigned ? 2 : 1);
+
+        const qint64 all = PublishedBytes();
+        ASSERT_GE(progress.Reports.size(), 2u);
+        // A signed list tells the total before the first byte; an unsigned one only the bytes
+        // until every row has begun and the server announced the lengths.
+        EXPECT_EQ(progress.Reports.front(), std::make_pair(qint64(0), isSigned ? all : 0));
+        EXPECT_EQ(progress.Reports.back(), std::make_pair(all, all));
+        qint64 before = 0;
+        for (const auto& [received, total] : progress.Reports) {
+            EXPECT_GE(received, before);
+            EXPECT_TRUE(total == 0 || total == all) << total;
+            before = received;
+        }
+        for (const QString& name : Names)
+            InstalledFile(name, "vecchio", January);
+        Workflow.LeggiSito();
+    }
+}

@@ -2,7 +2,9 @@
 
 #include "config/ConfigParameters.h"
 #include "log/LogFile.h"
+#include "net/DownloadProgress.h"
 #include "platform/FileTimes.h"
+#include "support/TestEnvironment.h"
 #include "ui/MemTableModel.h"
 #include "ui/RDBGrid.h"
 #include "update/UpdateRow.h"
@@ -352,6 +354,27 @@ TEST_F(FormStartTest, TheProgressShowsTheFileAndHidesAtTheEnd)
     form->ShowProgress(0, 0, QString());
     EXPECT_FALSE(form->pbAvanzamento->isVisible());
     EXPECT_FALSE(form->lblAvanzamento->isVisible());
+}
+
+TEST_F(FormStartTest, TheProgressAddsTheBytesAndForgetsThemAtTheEnd)
+{
+    const TScopedFormatSettings italian;
+    const auto form = CreateForm();
+    form->show();
+    form->ShowProgress(2, 5, QStringLiteral("sub\\a.dll"));
+    ReportDownloadProgress(250, 1000);
+    EXPECT_EQ(form->lblAvanzamento->text(), QStringLiteral("sub\\a.dll \u2014 250 B di 1,0 kB"));
+    EXPECT_EQ(form->pbAvanzamento->maximum(), 1000);
+    EXPECT_EQ(form->pbAvanzamento->value(), 250);
+    EXPECT_EQ(form->pbAvanzamento->format(), QStringLiteral("3/5 \u00B7 %p%"));
+
+    form->ShowProgress(0, 0, QString());
+    EXPECT_FALSE(form->lblAvanzamento->isVisible());
+    // The next run starts from its rows alone.
+    form->ShowProgress(0, 4, QStringLiteral("b.dll"));
+    EXPECT_EQ(form->lblAvanzamento->text(), QStringLiteral("b.dll"));
+    EXPECT_EQ(form->pbAvanzamento->maximum(), 4);
+    EXPECT_EQ(form->pbAvanzamento->format(), QStringLiteral("%p%"));
 }
 
 TEST_F(FormStartTest, TheCloseActionStopsARunAndClosesTheWindow)

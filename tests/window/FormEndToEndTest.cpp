@@ -1,5 +1,7 @@
 #include "window/FormFixture.h"
 
+#include "net/TransferFigures.h"
+#include "support/TestEnvironment.h"
 #include "ui/RDBGrid.h"
 #include "update/UpdateRow.h"
 
@@ -7,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -85,6 +89,36 @@ TEST_F(FormEndToEndTest, BackupThenReadThenRunThroughTheWindowsActions)
     EXPECT_TRUE(form->actLeggiSito->isEnabled());
     EXPECT_TRUE(form->actEseguiUpdate->isEnabled());
     SaveScreenshot(*form, QStringLiteral("screenshot-main-after-run.png"));
+}
+
+TEST_F(FormEndToEndTest, TheRunsProgressTellsTheBytesOfTheFetchAndNotAfterIt)
+{
+    const TScopedFormatSettings italian;
+    QDir().mkpath(Folder.FilePath(QStringLiteral("srv/prog.old-1")));
+    const auto form = CreateForm();
+    form->show();
+    form->actLeggiSito->trigger();
+    ASSERT_TRUE(form->actEseguiUpdate->isEnabled());
+    // What the label said each time the bar moved.
+    QStringList labels;
+    QObject::connect(form->pbAvanzamento, &QProgressBar::valueChanged,
+                     [&] { labels << form->lblAvanzamento->text(); });
+
+    form->actEseguiUpdate->trigger();
+    ASSERT_TRUE(LogContains(*form, QStringLiteral("Aggiornati 3 file di cui 1 DIZ*.DLL")));
+
+    qint64 fetched = 0;
+    for (const char* name : {"Covastro.exe.gzip", "sub/Diz01.dll.gzip", "Stampe.dll.gzip"})
+        fetched += QFileInfo(PublicationFile(QLatin1String(name))).size();
+    const QString allOfThem =
+        ByteCountText(fetched) + QStringLiteral(" di ") + ByteCountText(fetched);
+    EXPECT_TRUE(labels.filter(allOfThem).size() > 0)
+        << labels.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(form->pbAvanzamento->isVisible());
+    EXPECT_FALSE(form->lblAvanzamento->isVisible());
+    // The figures went with the fetch: a later display starts from its rows alone.
+    form->ShowProgress(0, 2, QStringLiteral("x.dll"));
+    EXPECT_EQ(form->lblAvanzamento->text(), QStringLiteral("x.dll"));
 }
 
 TEST_F(FormEndToEndTest, TheSingleFileActionInstallsOnlyTheSelectedRow)
