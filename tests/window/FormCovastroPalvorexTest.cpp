@@ -3,10 +3,12 @@
 #include "config/ConfigParameters.h"
 #include "log/LogFile.h"
 #include "net/DownloadProgress.h"
+#include "platform/DurableFile.h"
 #include "platform/FileTimes.h"
 #include "support/TestEnvironment.h"
 #include "ui/MemTableModel.h"
 #include "ui/RDBGrid.h"
+#include "update/InstallJournal.h"
 #include "update/UpdateRow.h"
 
 #include <QAction>
@@ -134,6 +136,34 @@ TEST_F(FormStartTest, AShareThatIsNotMountedIsShownAndLoggedWithWhatToDo)
     for (const QAction* action : {form->actLeggiSito, form->actEseguiCopiaRiserva,
                                   form->actElencoFile, form->actEseguiUpdate})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+}
+
+// An install killed after its journal: the window finishes it as it starts, and says so.
+TEST_F(FormStartTest, AnInterruptedInstallIsFinishedAsTheWindowStarts)
+{
+    InstalledFile(QStringLiteral("a.dll"), "vecchio", January);
+    const QString staged = Folder.WriteFile(QStringLiteral("staged/a.dll"), "nuovo");
+    const TTemporaryCopy copy =
+        PlatformCopyToTemporary(staged, ServerDir + QStringLiteral("a.dll"));
+    ASSERT_FALSE(copy.Path.isEmpty()) << copy.Error.toStdString();
+    qint64 size = 0;
+    const QByteArray digest = FileMd5Hex(copy.Path, size);
+    QString error;
+    ASSERT_TRUE(WriteInstallJournal(
+        InstallJournalPath(ServerDir),
+        {TJournalEntry{copy.Path.mid(ServerDir.size()), QStringLiteral("a.dll"), size, digest}},
+        error));
+
+    const auto form = CreateForm();
+
+    EXPECT_EQ(InstalledContent(QStringLiteral("a.dll")), QByteArray("nuovo"));
+    EXPECT_FALSE(QFile::exists(copy.Path));
+    EXPECT_FALSE(QFile::exists(InstallJournalPath(ServerDir)));
+    EXPECT_TRUE(LogContains(*form, QStringLiteral("Installazione interrotta completata su \"") +
+                                       ServerDir +
+                                       QStringLiteral("\": 1 file installati, 0 lo erano già.")))
+        << LogTexts(*form).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(form->actEseguiCopiaRiserva->isEnabled());
 }
 
 TEST_F(FormStartTest, ABlankUpdateFolderLeavesTheReadDisabled)
