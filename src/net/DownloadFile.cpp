@@ -142,6 +142,7 @@ void TDownloadJob::BeginAttempt(const QString& requestUrl, bool mayRetry)
     FMayRetry = mayRetry;
     FIfRange.clear();
     FBodyStarted = false;
+    FDetails.CutBodyKept = false;
     Trace((requestUrl == FUrl ? QStringLiteral("> prova download \"%1\"")
                               : QStringLiteral("> ritenta download \"%1\""))
               .arg(requestUrl));
