@@ -44,7 +44,7 @@ bool IsOwnFolder(const QString& folder, const QString& ownFolder)
 // A copy is kept only with its record, a record only with its copy; anything else is not ours.
 bool IsContinuable(const std::filesystem::path& path)
 {
-    const QString name = QString::fromStdString(path.string());
+    const QString name = QFile::decodeName(QByteArray::fromStdString(path.string()));
     if (name.endsWith(CopySuffix))
         return QFileInfo(RecordPath(name)).isFile();
     if (name.endsWith(CopySuffix + RecordSuffix))
@@ -58,8 +58,8 @@ void KeepOnlyContinuable(const QString& folder)
     std::error_code error;
     std::vector<fs::path> doomed;
     // Links are never followed: one pointing elsewhere is removed as a link.
-    for (fs::recursive_directory_iterator it(folder.toStdString(), error), end; !error && it != end;
-         it.increment(error)) {
+    for (fs::recursive_directory_iterator it(QFile::encodeName(folder).toStdString(), error), end;
+         !error && it != end; it.increment(error)) {
         const fs::file_status status = it->symlink_status(error);
         if (fs::is_directory(status))
             continue;
@@ -68,7 +68,7 @@ void KeepOnlyContinuable(const QString& folder)
     }
     for (const fs::path& path : doomed) {
         DebugTrace(QStringLiteral("> rimosso \"%1\": non può essere ripreso")
-                       .arg(QString::fromStdString(path.string())));
+                       .arg(QFile::decodeName(QByteArray::fromStdString(path.string()))));
         fs::remove(path, error);
     }
 }

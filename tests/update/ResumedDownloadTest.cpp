@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 
+#include <unistd.h>
+
 namespace {
 
 const TDateTime January = EncodeDateTime(2024, 1, 10, 9, 0, 0);
@@ -223,3 +225,38 @@ TEST_F(ResumedDownloadTest, ARunKeepsOnlyWhatCanBeContinuedAndInstallsOnlyWhatIt
 }
 
 } // namespace
+
+// The temporary folder may be shared: a folder of runs' copies that another user made, or a
+// link put in its place, is neither written through nor cleaned; the run works in its own.
+TEST_F(ResumedDownloadTest, AFolderOfCopiesThatIsNotTheUsersOwnIsLeftAlone)
+{
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "another user's folder");
+        RunCutHalfway();
+        if (HasFatalFailure())
+            return;
+        const QString folder = RunCompressedFolder();
+        const QString elsewhere = Folder.FilePath(QStringLiteral("altrove"));
+        if (link) {
+            ASSERT_TRUE(QDir().rename(folder, elsewhere));
+            ASSERT_TRUE(QFile::link(elsewhere, folder));
+        } else {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+        }
+        Server.SetAnswer(GzipPath, TTestAnswer::Ranged(Gzip, FirstTag));
+
+        Workflow.EseguiAggiornamento(modoTutti);
+
+        EXPECT_EQ(Server.RequestsFor(GzipPath).last().Range, QByteArray());
+        EXPECT_EQ(InstalledContent(Name), Original);
+        const QString untouched = link ? elsewhere : folder;
+        EXPECT_EQ(FilesBelow(untouched).size(), 2) << "the held copy and its record stay";
+        EXPECT_EQ(QFileInfo(untouched + QLatin1Char('/') + Name + QStringLiteral(".gzip")).size(),
+                  CutAt);
+        // Back to the start for the next case: the old file installed, the folder gone.
+        QFile::remove(folder);
+        QDir(untouched).removeRecursively();
+        InstalledFile(Name, "vecchio", January);
+        Workflow.LeggiSito();
+    }
+}
