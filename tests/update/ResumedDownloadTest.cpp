@@ -3,6 +3,8 @@
 // the file passes every check, and nothing stale is ever installed.
 #include "update/WorkflowFixture.h"
 
+#include "net/Ed25519.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -66,13 +68,15 @@ protected:
     {
         VendorFile(Name, Original, February);
         InstalledFile(Name, "vecchio", January);
-        Publish();
+        PublishList();
         MakeBackupOfToday();
         Workflow.LeggiSito();
         ASSERT_EQ(Screen.RunActionsEnabled, true);
         Gzip = Published();
         CutAt = Gzip.size() / 2;
     }
+
+    virtual void PublishList() { Publish(); }
 
     QByteArray Published() const
     {
@@ -258,5 +262,52 @@ TEST_F(ResumedDownloadTest, AFolderOfCopiesThatIsNotTheUsersOwnIsLeftAlone)
         QDir(untouched).removeRecursively();
         InstalledFile(Name, "vecchio", January);
         Workflow.LeggiSito();
+    }
+}
+
+class SignedResumedDownloadTest : public ResumedDownloadTest
+{
+protected:
+    void PublishList() override
+    {
+        const TEd25519KeyPair key = GenerateEd25519KeyPair();
+        Configure({QStringLiteral("ChiaviPubblicheAggiornamenti=") +
+                   QString::fromLatin1(key.PublicKey.toBase64())});
+        PublishSigned(Folder.WriteFile(QStringLiteral("keys/chiave.key"), key.PrivateKeyPem), 5);
+    }
+};
+
+// The bytes held count against the signed size: a server cannot grow a copy past it by
+// sending a little more in each run.
+TEST_F(SignedResumedDownloadTest, AContinuedFileIsBoundAndCheckedByItsSignature)
+{
+    const struct
+    {
+        const char* Case;
+        QByteArray Served;
+        bool Installed;
+    } cases[] = {
+        {"the rest and more", Gzip + QByteArray(4096, 'z'), false},
+        {"the rest", Gzip, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        RunCutHalfway();
+        if (HasFatalFailure())
+            return;
+        Server.SetAnswer(GzipPath, TTestAnswer::Ranged(c.Served, FirstTag));
+
+        Workflow.EseguiAggiornamento(modoTutti);
+
+        EXPECT_EQ(Server.RequestsFor(GzipPath).last().Status, 206);
+        if (c.Installed) {
+            EXPECT_EQ(InstalledContent(Name), Original);
+            EXPECT_TRUE(Screen.Shown.contains(QStringLiteral("Aggiornati 1 file")));
+        } else {
+            EXPECT_EQ(InstalledContent(Name), QByteArray("vecchio"));
+            ExpectShownAndLogged(
+                QStringLiteral("supera i %1 byte dichiarati nella firma").arg(Gzip.size()));
+            EXPECT_EQ(FilesBelow(RunCompressedFolder()), QStringList());
+        }
     }
 }
