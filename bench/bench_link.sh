@@ -9,7 +9,7 @@
 #     then the next run; and curl -C - for the same cut (SKIP_RESUME=1 leaves this out).
 # Usage: bench/bench_link.sh [build folder configured with -DCOVASTRO_BUILD_BENCH=ON]
 # LINKS lists "rtt_ms:mbit" pairs (default "40:100 150:20"); SKIP_SEQUENTIAL=1 leaves the
-# sequential curl out.
+# sequential curl out; ONLY_RESUME=1 runs the resumed download alone.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 build=$(realpath "${1:-build-bench}")
@@ -39,12 +39,13 @@ free_port() {
     echo "$port"
 }
 
-# Starts the simulator for link $1 (rtt_ms:mbit), cutting after $2 bytes when given; sets
-# link_base.
+# Starts the simulator for link $1 (rtt_ms:mbit), cutting after $2 bytes when given (an
+# empty $2: no cut), on port $3 when given; sets link_base and link_port.
 start_link() {
-    local port rtt=${1%%:*} mbit=${1##*:} cut=()
+    local port=${3:-} rtt=${1%%:*} mbit=${1##*:} cut=()
     [ -n "${2:-}" ] && cut=(--cut-after "$2")
-    port=$(free_port)
+    [ -n "$port" ] || port=$(free_port)
+    link_port=$port
     rm -f link.ready link.stats
     python3 "$here/link_simulator.py" --listen "$port" --target "$origin" --rtt-ms "$rtt" \
         --mbit "$mbit" --stats link.stats --ready link.ready "${cut[@]}" &
@@ -98,7 +99,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'; }
 published_names > all.names
 sed -n '/^small\/f0[0-1][0-9]\.dll$/p' all.names > changed.names
 
-for link in $links; do
+publication_links=$links
+[ -n "${ONLY_RESUME:-}" ] && publication_links=
+for link in $publication_links; do
     echo "== link ${link%%:*} ms RTT, ${link##*:} Mbit/s"
     ours=$(through "$link" fresh_update)
     parallel=$(through "$link" curl_parallel all.names)
@@ -133,19 +136,25 @@ for link in $links; do
     start_link "$link" "$cut_at"
     "$driver" "$work" "$link_base/big" > /dev/null 2>&1 || true
     stop_link
-    start_link "$link"
+    # What the copy kept lacks: less than the cut, by what was in flight and the TLS framing.
+    missing=$((gzip_size - $(cat staging/LZ-*/huge.dll.gzip 2>/dev/null | wc -c)))
+    # The same address as before the cut, as a site's update server keeps: a copy is continued
+    # only from the address it came from.
+    start_link "$link" "" "$link_port"
     took=$(seconds "$driver" "$work" "$link_base/big")
     stop_link
     cmp -s server/huge.dll big/vendor/huge.dll || { echo "the resumed file differs" >&2; exit 1; }
-    printf 'update run after the cut: %8.2f s, %s bytes fetched (%s remained)\n' \
-        "$took" "$link_bytes" "$((gzip_size - cut_at))"
+    printf 'update run after the cut: %8.2f s, %s bytes fetched (%s remained past the cut, %s missing from the copy kept)\n' \
+        "$took" "$link_bytes" "$((gzip_size - cut_at))" "$missing"
 
     rm -f huge.gz
     start_link "$link" "$cut_at"
     curl -s --http2 -o huge.gz "$link_base/big/clienti/bench/bin/huge.dll.gzip" || true
     stop_link
+    missing=$((gzip_size - $(stat -c %s huge.gz)))
     start_link "$link"
     took=$(seconds curl -s --http2 -C - -o huge.gz "$link_base/big/clienti/bench/bin/huge.dll.gzip")
     stop_link
-    printf 'curl -C - after the cut:  %8.2f s, %s bytes fetched\n' "$took" "$link_bytes"
+    printf 'curl -C - after the cut:  %8.2f s, %s bytes fetched (%s missing from the copy kept)\n' \
+        "$took" "$link_bytes" "$missing"
 done

@@ -60,7 +60,9 @@ int main(int argc, char* argv[])
         settings << QStringLiteral("ChiaviPubblicheAggiornamenti=") + arguments.at(3);
     WriteConfiguration(work + QStringLiteral("/bin"), settings);
     WriteConfiguration(serverDir, {QStringLiteral("CartellaAggiornamenti=bench")});
-    SetTraceSink([](const QString&) {});
+    // BENCH_TRACE=1 keeps the trace, on standard error, to see why a run went as it did.
+    if (qEnvironmentVariableIsEmpty("BENCH_TRACE"))
+        SetTraceSink([](const QString&) {});
 
     TMemTable rows;
     TSilentScreen screen;

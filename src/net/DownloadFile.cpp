@@ -65,10 +65,13 @@ bool IsSecureScheme(const QString& url)
 
 TDownloadJob::TDownloadJob(const QString& url, const QString& targetFile, bool trace,
                            TDownloadDetails& details)
-    : FUrl(url), FTarget(targetFile), FTrace(trace), FDetails(details)
+    : FUrl(url), FTarget(targetFile), FTrace(trace), FDetails(details),
+      FResumeFrom(details.ResumeFrom)
 {
     FDetails.ViaPlainHttp = false;
     FDetails.TooLong = false;
+    FDetails.Continued = false;
+    FDetails.CutBodyKept = false;
 }
 
 TDownloadJob::~TDownloadJob() = default;
@@ -109,6 +112,11 @@ void TDownloadJob::RemoveOldTarget()
     if (!FOk)
         return;
     FTarget = ExpandPathMacros(FTarget);
+    if (FResumeFrom > 0 && TKvrFile::GetFileSize(FTarget) == FResumeFrom) {
+        Trace(QStringLiteral("> riprende \"%1\" da %2 byte").arg(FTarget).arg(FResumeFrom));
+        return;
+    }
+    FResumeFrom = 0;
     if (TKvrFile::Exists(FTarget)) {
         TKvrFile::DeleteFile(FTarget);
         Trace(QStringLiteral("Eliminato file che deve essere sovrascritto \"%1\"").arg(FTarget));
@@ -132,11 +140,15 @@ void TDownloadJob::BeginAttempt(const QString& requestUrl, bool mayRetry)
 {
     FRetry = false;
     FMayRetry = mayRetry;
+    FIfRange.clear();
+    FBodyStarted = false;
+    FDetails.CutBodyKept = false;
     Trace((requestUrl == FUrl ? QStringLiteral("> prova download \"%1\"")
                               : QStringLiteral("> ritenta download \"%1\""))
               .arg(requestUrl));
     FFile = std::make_unique<TReservedFile>(FTarget, FDetails.FreeSpaceReserve);
-    if (!FFile->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    const QIODevice::OpenMode mode = FResumeFrom > 0 ? QIODevice::Append : QIODevice::Truncate;
+    if (!FFile->open(QIODevice::WriteOnly | mode | QIODevice::Unbuffered)) {
         // No client exists yet and plain HTTP cannot create the file either: no retry.
         Fail(FFile->errorString(), false);
         FFile.reset();
@@ -147,33 +159,95 @@ void TDownloadJob::BeginAttempt(const QString& requestUrl, bool mayRetry)
         FClient->SetUserAgent("Palvorex");
     }
     FClient->SetAlone(FAlone);
-    FClient->Begin(requestUrl, *FFile, FDetails.MaxBytes, FDetails.StopRequested);
+    FClient->Begin(requestUrl, *FFile, FDetails.MaxBytes, FDetails.StopRequested, Continuation());
     FRequestUrl = requestUrl;
     FPending = true;
+}
+
+THttpContinuation TDownloadJob::Continuation()
+{
+    THttpContinuation continuation;
+    continuation.From = FResumeFrom;
+    continuation.IfRange = FDetails.ResumeIfRange;
+    continuation.EmptySink = [this] {
+        Trace(QStringLiteral("> \"%1\" arriva intero: ricomincia da zero").arg(FTarget));
+        return FFile->resize(0);
+    };
+    continuation.BodyStarts = [this](const THttpValidators& validators, bool continues) {
+        FBodyStarted = true;
+        FIfRange = validators.IfRange();
+        if (continues && FIfRange.isEmpty())
+            FIfRange = FDetails.ResumeIfRange;
+        FDetails.Continued = continues;
+        if (FDetails.BodyStarts)
+            FDetails.BodyStarts(FIfRange, continues);
+    };
+    return continuation;
+}
+
+bool TDownloadJob::MustStartOver(const THttpResult& result) const
+{
+    return FResumeFrom > 0 && result.RangeRefused;
+}
+
+// The bytes held do not match what the server has: they go, and the whole body is asked for.
+void TDownloadJob::StartOver()
+{
+    Trace(QStringLiteral("> \"%1\" non può essere ripreso: ricomincia da zero").arg(FTarget));
+    FFile->close();
+    FFile.reset();
+    RemoveTarget();
+    BeginAttempt(FRequestUrl, FMayRetry);
+}
+
+// Kept: a body cut on its way with a validator to continue it by, or bytes held from before
+// that this transfer never touched (the server did not answer). Whatever the server refused
+// or sent too much of goes.
+void TDownloadJob::KeepOrRemove(bool bodyCut, bool refused)
+{
+    FFile->close();
+    const bool untouched = !FBodyStarted && FResumeFrom > 0 && !refused;
+    const bool continuable = FBodyStarted && bodyCut && !FIfRange.isEmpty();
+    if (FDetails.KeepCutBody && (untouched || continuable) && TKvrFile::GetFileSize(FTarget) > 0) {
+        FDetails.CutBodyKept = true;
+        Trace(QStringLiteral("> tenuto \"%1\" per riprenderlo").arg(FTarget));
+        return;
+    }
+    RemoveTarget();
+}
+
+void TDownloadJob::RemoveTarget()
+{
+    QFile::remove(FTarget);
+    FResumeFrom = 0;
 }
 
 void TDownloadJob::TransferDone(const THttpResult& result)
 {
     FPending = false;
-    QString errorText;
-    if (!Received(result, errorText)) {
-        FFile->close();
-        FFile->remove();
-        // The server answered, securely, with more than was asked for: plain HTTP would only
-        // expose the same answer and hide the reason. A full disk or a stop asked for by the
-        // user is no matter of the connection either, nor a body cut on its way: plain HTTP
-        // mends certificates, not links.
-        Fail(errorText, FMayRetry && !FDetails.TooLong && !FLocalFailure && !result.CutInBody);
+    if (MustStartOver(result)) {
+        StartOver();
+    } else {
+        QString errorText;
+        if (!Received(result, errorText)) {
+            KeepOrRemove(result.CutInBody && !result.TooLong && !result.WriteFailed,
+                         result.StatusCode >= 400 || result.TooLong || result.WriteFailed);
+            // The server answered, securely, with more than was asked for: plain HTTP would
+            // only expose the same answer and hide the reason. A full disk or a stop asked for
+            // by the user is no matter of the connection either, nor a body cut on its way:
+            // plain HTTP mends certificates, not links.
+            Fail(errorText, FMayRetry && !FDetails.TooLong && !FLocalFailure && !result.CutInBody);
+        }
+        FFile.reset();
+        if (FRetry) {
+            FOk = true;
+            FStatus = -1;
+            FMessage.clear();
+            BeginAttempt(FUrl.left(4) + FUrl.mid(5), false);
+        }
     }
-    FFile.reset();
-    if (FRetry) {
-        FOk = true;
-        FStatus = -1;
-        FMessage.clear();
-        BeginAttempt(FUrl.left(4) + FUrl.mid(5), false);
-        if (FPending)
-            return;
-    }
+    if (FPending)
+        return;
     if (FRequestUrl != FUrl)
         FDetails.ViaPlainHttp = FOk;
     CheckNotFoundPage();
@@ -192,8 +266,7 @@ void TDownloadJob::Abandon()
         return;
     FClient->Drop();
     FPending = false;
-    FFile->close();
-    FFile->remove();
+    KeepOrRemove(true, false);
     FFile.reset();
     Fail(_("trasferimento interrotto su richiesta"), false);
     Finish();

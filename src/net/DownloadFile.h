@@ -28,6 +28,25 @@ struct TDownloadDetails
     // The free space the target's disk keeps: a body that would eat into it fails (status -3).
     // Negative: none.
     qint64 FreeSpaceReserve = -1;
+
+    // A body cut on its way (a broken link, a stall, a stop) that came with a validator stays
+    // on disk, for a later download to continue, instead of being removed.
+    bool KeepCutBody = false;
+    // The target already holds this many bytes of the body, which came with the validator
+    // ResumeIfRange: only the rest is asked for. Should the target not hold exactly that many,
+    // or the server send the whole body, the download starts from zero. MaxBytes bounds the
+    // whole body, the bytes held included.
+    qint64 ResumeFrom = 0;
+    QByteArray ResumeIfRange;
+    // Called as a body begins, before its first byte reaches the target: the If-Range
+    // validator that identifies it (empty when the answer had none) and whether it continues
+    // the bytes held. A later download can continue it only with that validator.
+    std::function<void(const QByteArray& ifRange, bool continues)> BodyStarts;
+
+    // Set when the body continued the bytes held.
+    bool Continued = false;
+    // Set when a cut body was left on disk (KeepCutBody).
+    bool CutBodyKept = false;
 };
 
 void DownloadFile(const QString& url, const QString& targetFile, int& status, QString& message,

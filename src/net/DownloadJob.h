@@ -48,6 +48,12 @@ private:
     void BeginAttempt(const QString& requestUrl, bool mayRetry);
     bool Received(const THttpResult& result, QString& errorText);
     void Fail(const QString& errorText, bool mayRetry);
+    THttpContinuation Continuation();
+    bool MustStartOver(const THttpResult& result) const;
+    void StartOver();
+    // Closes the target after a failed transfer: kept when it can be continued, else removed.
+    void KeepOrRemove(bool bodyCut, bool refused);
+    void RemoveTarget();
     void CheckNotFoundPage();
     void Finish();
     void Trace(const QString& text) const;
@@ -67,6 +73,9 @@ private:
     bool FOver = false;
     bool FAlone = true;
     QString FRequestUrl;
+    qint64 FResumeFrom = 0;
+    QByteArray FIfRange; // of the body under way
+    bool FBodyStarted = false;
     std::unique_ptr<QFile> FFile;
     std::unique_ptr<THttpClient> FClient;
     std::optional<TBusyCursorScope> FBusy;

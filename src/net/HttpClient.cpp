@@ -101,6 +101,8 @@ QByteArray ReasonPhrase(long code)
         return "Not Found";
     case 410:
         return "Gone";
+    case 416:
+        return "Range Not Satisfiable";
     case 500:
         return "Internal Server Error";
     case 502:
@@ -128,11 +130,33 @@ struct TTransfer
     bool Receiving = false;
     bool Alone = true;
     TTransferStop Stop;
+    THttpContinuation Continuation;
+    THttpValidators Validators;
+    qint64 ContentRangeStart = -1;
+    qint64 Base = 0; // bytes the sink held before this body, when it continues them
+    bool BodyStarted = false;
+    bool Continued = false;
+    bool RangeRefused = false;
     TClock::time_point LastActivity = TClock::now();
     std::chrono::seconds ReceiveTimeout{30};
 
     void Touch() { LastActivity = TClock::now(); }
 };
+
+void ReadBodyHeader(const QByteArray& line, TTransfer& transfer)
+{
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "etag")
+        transfer.Validators.ETag = value;
+    else if (name == "last-modified")
+        transfer.Validators.LastModified = value;
+    else if (name == "content-range" && value.startsWith("bytes "))
+        transfer.ContentRangeStart = value.mid(6).split('-').first().trimmed().toLongLong();
+}
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user)
 {
@@ -140,11 +164,38 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     const QByteArray line = QByteArray(data, qsizetype(size * count)).trimmed();
     transfer->Touch();
     if (line.startsWith("HTTP/")) {
+        // A redirect's headers say nothing of the body that follows it.
         transfer->StatusLine = line;
         const QList<QByteArray> parts = line.split(' ');
         transfer->StatusCode = parts.size() > 1 ? parts.at(1).toLong() : 0;
+        transfer->Validators = {};
+        transfer->ContentRangeStart = -1;
+    } else {
+        ReadBodyHeader(line, *transfer);
     }
     return size * count;
+}
+
+// Whether the body starting now can be written: a continuation must start where the sink
+// ends, and a whole body instead of a continuation starts in an empty sink.
+bool StartBody(TTransfer& transfer)
+{
+    transfer.BodyStarted = true;
+    const THttpContinuation& continuation = transfer.Continuation;
+    if (continuation.From > 0 && transfer.StatusCode == 206) {
+        if (transfer.ContentRangeStart != continuation.From) {
+            transfer.RangeRefused = true;
+            return false;
+        }
+        transfer.Base = continuation.From;
+        transfer.Continued = true;
+    } else if (continuation.From > 0 && continuation.EmptySink && !continuation.EmptySink()) {
+        transfer.WriteError = transfer.Sink->errorString();
+        return false;
+    }
+    if (continuation.BodyStarts)
+        continuation.BodyStarts(transfer.Validators, transfer.Continued);
+    return true;
 }
 
 size_t OnBody(char* data, size_t size, size_t count, void* user)
@@ -156,7 +207,10 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
         transfer->RefusedErrorBody = true;
         return 0;
     }
-    if (transfer->MaxBytes >= 0 && transfer->Written + bytes > transfer->MaxBytes) {
+    if (!transfer->BodyStarted && !StartBody(*transfer))
+        return 0;
+    if (transfer->MaxBytes >= 0 &&
+        transfer->Base + transfer->Written + bytes > transfer->MaxBytes) {
         transfer->TooLong = true;
         return 0;
     }
@@ -251,6 +305,7 @@ struct THttpClient::TCurl
                     const TDownloadOptions& options);
     void SetCallbacks(TTransfer& transfer);
     void SetTrust(const TDownloadOptions& options);
+    void SetContinuation(const THttpContinuation& continuation, curl_slist*& headers);
     QString FailureText(CURLcode code, const TTransfer& transfer) const;
     // libcurl's own words for the failure.
     QString CurlText(CURLcode code) const;
@@ -316,8 +371,23 @@ void THttpClient::TCurl::SetTrust(const TDownloadOptions& options)
         Set(CURLOPT_CRLFILE, options.RevocationList.toLocal8Bit().constData());
 }
 
+void THttpClient::TCurl::SetContinuation(const THttpContinuation& continuation,
+                                         curl_slist*& headers)
+{
+    if (continuation.From <= 0)
+        return;
+    Set(CURLOPT_RANGE, QByteArray::number(continuation.From).append('-').constData());
+    if (!continuation.IfRange.isEmpty()) {
+        headers = curl_slist_append(headers, ("If-Range: " + continuation.IfRange).constData());
+        Set(CURLOPT_HTTPHEADER, headers);
+    }
+}
+
 QString THttpClient::TCurl::FailureText(CURLcode code, const TTransfer& transfer) const
 {
+    if (transfer.RangeRefused)
+        return QStringLiteral("the server answered another range than bytes=%1-")
+            .arg(transfer.Continuation.From);
     if (transfer.RefusedErrorBody || (code == CURLE_OK && transfer.StatusCode >= 400))
         return StatusLineText(transfer);
     if (transfer.TooLong)
@@ -356,7 +426,18 @@ struct THttpClient::TPending
 {
     TTransfer Transfer;
     QString Url;
+    curl_slist* Headers = nullptr;
+
+    TPending() = default;
+    TPending(const TPending&) = delete;
+    TPending& operator=(const TPending&) = delete;
+    ~TPending() { curl_slist_free_all(Headers); }
 };
+
+QByteArray THttpValidators::IfRange() const
+{
+    return ETag.isEmpty() || ETag.startsWith("W/") ? LastModified : ETag;
+}
 
 THttpClient::THttpClient() : FCurl(std::make_unique<TCurl>()), FUserAgent("Palvorex") {}
 
@@ -380,7 +461,7 @@ THttpResult THttpClient::Perform()
 }
 
 void THttpClient::Begin(const QString& url, QIODevice& sink, qint64 maxBytes,
-                        const TTransferStop& stop)
+                        const TTransferStop& stop, const THttpContinuation& continuation)
 {
     FPending = std::make_unique<TPending>();
     FPending->Url = url;
@@ -389,7 +470,9 @@ void THttpClient::Begin(const QString& url, QIODevice& sink, qint64 maxBytes,
     transfer.MaxBytes = maxBytes;
     transfer.Stop = stop;
     transfer.Alone = FAlone;
+    transfer.Continuation = continuation;
     FCurl->Prepare(url.toUtf8(), FUserAgent, transfer);
+    FCurl->SetContinuation(continuation, FPending->Headers);
 }
 
 void* THttpClient::Handle() const
@@ -400,12 +483,19 @@ void* THttpClient::Handle() const
 THttpResult THttpClient::End(int curlCode)
 {
     const auto code = CURLcode(curlCode);
-    const TTransfer& transfer = FPending->Transfer;
+    TTransfer& transfer = FPending->Transfer;
     THttpResult result;
+    result.Ok = code == CURLE_OK && transfer.StatusCode < 400;
+    // An empty body starts too: a whole one must still empty what the sink held.
+    if (result.Ok && !transfer.BodyStarted)
+        result.Ok = StartBody(transfer);
     result.BytesWritten = transfer.Written;
     result.TooLong = transfer.TooLong;
     result.WriteFailed = !transfer.WriteError.isEmpty();
-    result.Ok = code == CURLE_OK && transfer.StatusCode < 400;
+    result.StatusCode = transfer.StatusCode;
+    result.Continued = transfer.Continued;
+    result.RangeRefused =
+        transfer.RangeRefused || (transfer.StatusCode == 416 && transfer.Continuation.From > 0);
     if (!result.Ok) {
         result.ErrorText = FCurl->FailureText(code, transfer);
         result.CutInBody = transfer.StatusCode >= 200 && transfer.StatusCode < 300;

@@ -25,6 +25,37 @@ struct THttpResult
     // The server had begun to send the body when the transfer failed (cut, stalled, too slow,
     // stopped): the address and its certificate are fine, the link is not.
     bool CutInBody = false;
+    // The status of the final answer (0 when none came).
+    long StatusCode = 0;
+    // A request for the rest of a body: the server continued it (206 from the offset asked).
+    bool Continued = false;
+    // ... or refused the range (416), or answered a range other than the one asked for: the
+    // bytes held cannot be continued.
+    bool RangeRefused = false;
+};
+
+// What identifies the body of an answer, for asking for its rest later with If-Range.
+struct THttpValidators
+{
+    QByteArray ETag;
+    QByteArray LastModified;
+
+    // A weak ETag may not guard a range: the date stands in for it then.
+    QByteArray IfRange() const;
+};
+
+// Asks for a body from an offset on, the sink already holding the bytes before it. If-Range
+// makes a server whose file changed since send it whole (200); so does a server that ignores
+// ranges. Either way the sink is emptied before the first byte of the whole body.
+struct THttpContinuation
+{
+    qint64 From = 0; // 0: the whole body, as always
+    QByteArray IfRange;
+    // Empties the sink; false when it could not.
+    std::function<bool()> EmptySink;
+    // Called once the answer is known to carry the body, before its first byte is written
+    // (also for an empty body): its validators, and whether it continues the bytes held.
+    std::function<void(const THttpValidators&, bool continues)> BodyStarts;
 };
 
 // Asked while a transfer runs; true stops it.
@@ -53,8 +84,9 @@ public:
     // The same request in two halves, for a driver that performs many at once (THttpTransfers):
     // Begin prepares it, the driver performs it, End answers as Get would. The sink and stop
     // must live until End.
+    // With a continuation, maxBytes bounds the whole body, the bytes held included.
     void Begin(const QString& url, QIODevice& sink, qint64 maxBytes = -1,
-               const TTransferStop& stop = {});
+               const TTransferStop& stop = {}, const THttpContinuation& continuation = {});
     THttpResult End(int curlCode);
     // Performs what Begin prepared, here and now.
     THttpResult Perform();

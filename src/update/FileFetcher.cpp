@@ -12,6 +12,7 @@
 #include "net/DownloadJob.h"
 #include "net/UpdateServerLayout.h"
 #include "platform/DurableFile.h"
+#include "update/ResumableStaging.h"
 #include "update/UpdateManifest.h"
 #include "update/UpdateScreen.h"
 
@@ -68,7 +69,25 @@ void TFileFetcher::BeginDownload(TRowDownload& download)
     download.Details.FreeSpaceReserve = FLimits.FreeSpaceReserve;
     if (download.Expected)
         download.Details.MaxBytes = download.Expected->CompressedSize;
+    ContinueEarlierDownload(url, download);
     download.Job = std::make_unique<TDownloadJob>(url, compressed, false, download.Details);
+}
+
+// A copy an earlier run could not finish is continued when it was of this very publication; a
+// copy this download cannot finish is kept for the next run, with what identifies it.
+void TFileFetcher::ContinueEarlierDownload(const QString& url, TRowDownload& download)
+{
+    const QString compressed = download.Staged.Compressed;
+    const TPartialDownload partial{
+        url, {}, download.Expected ? download.Expected->CompressedSize : qint64(-1)};
+    TDownloadDetails& details = download.Details;
+    details.KeepCutBody = true;
+    details.ResumeFrom = ContinuableBytes(compressed, partial, details.ResumeIfRange);
+    details.BodyStarts = [compressed, partial](const QByteArray& ifRange, bool) {
+        TPartialDownload begun = partial;
+        begun.IfRange = ifRange;
+        RecordPartialDownload(compressed, begun);
+    };
 }
 
 bool TFileFetcher::CheckDownload(const TRowDownload& download)
@@ -266,8 +285,17 @@ std::optional<TStagedFile> TFileFetcher::Complete(TRowDownload& download)
     if (!ok) {
         if (FFailure == TUpdateFailure::None)
             FFailure = TUpdateFailure::Install;
+        // A copy whose transfer was cut waits for the next run; one that arrived and failed a
+        // check would fail it again, continued or not.
+        if (!download.Details.CutBodyKept)
+            RemovePartialDownload(staged.Compressed);
         return std::nullopt;
     }
+    ForgetPartialRecord(staged.Compressed);
+    if (download.Details.Continued)
+        FScreen.Log(SafeFormat(_("Il file \"%s\" è stato ripreso dopo i %s byte ricevuti in "
+                                 "precedenza."),
+                               {row.Name, QString::number(download.Details.ResumeFrom)}));
     // A row without a published time keeps the file's own time rather than a date of 1899,
     // which would make every later read ask for the file again.
     if (IsValidDateTime(row.DataNew))

@@ -73,6 +73,7 @@ private:
     const TSignedFile* SignedFileOf(const QString& name, bool& ok);
     bool CheckNameFits(const QString& name, const TStagedFile& staged);
     void BeginDownload(TRowDownload& download);
+    void ContinueEarlierDownload(const QString& url, TRowDownload& download);
     bool CheckDownload(const TRowDownload& download);
     bool CheckCompressedSize(const QString& name, const QString& compressed, int status,
                              const QString& message, const TDownloadDetails& details,

@@ -9,6 +9,7 @@
 #include "files/IOUtils.h"
 #include "update/ParallelFetch.h"
 #include "update/PostInstallPrograms.h"
+#include "update/ResumableStaging.h"
 #include "update/RunRows.h"
 #include "update/StagedInstall.h"
 #include "update/UpdateRow.h"
@@ -28,17 +29,24 @@ bool IsDictionaryLibrary(const QString& relative)
 TUpdateRun::TUpdateRun(const TRunContext& context, TModoEsecuzione mode, TMemTable& rows,
                        IUpdateScreen& screen, const bool& fermaTutto)
     : FContext(context), modoEsecuzione(mode), FRows(rows), FScreen(screen),
-      FFermaTutto(fermaTutto), FFetcher(
-                                   context.Source, context.Staging, context.Accepted,
-                                   context.Limits, [this] { return FFermaTutto; }, screen),
-      tStart(Now())
+      FFermaTutto(fermaTutto), tStart(Now())
 {
 }
 
 bool TUpdateRun::PrepareStagingFolders()
 {
-    // A staging folder that keeps files of an earlier run would install them too.
-    const QString failed = RecreateStagingFolders(FContext.Staging);
+    // Checked files of an earlier run would be installed too: they go. Gzip copies that an
+    // earlier run could not finish stay, to be continued.
+    const TStagingFolders run = RunStagingFolders(FContext.Staging, FContext.ServerDir);
+    QString failed = PrepareRunStagingFolders(run);
+    if (failed == run.Compressed) {
+        DebugTrace(QStringLiteral("*** \"%1\" non è una cartella di questo utente: nessun "
+                                  "download sarà ripreso")
+                       .arg(run.Compressed));
+        failed = RecreateStagingFolders(FContext.Staging);
+    } else {
+        FContext.Staging = run;
+    }
     if (!failed.isEmpty()) {
         FScreen.ShowAndLog(_("Impossibile svuotare la cartella di lavoro \"") + failed +
                            QLatin1Char('"'));
@@ -90,8 +98,9 @@ void TUpdateRun::ScaricaUnFile(bool& ok)
     }
     if (!FRows.IsCurrentToFetch())
         return;
-    const std::optional<TStagedFile> staged = FFetcher.Fetch(row);
-    ok = staged.has_value() || Failed(FFetcher.Failure());
+    const std::unique_ptr<TFileFetcher> fetcher = MakeFetcher(FScreen);
+    const std::optional<TStagedFile> staged = fetcher->Fetch(row);
+    ok = staged.has_value() || Failed(fetcher->Failure());
     if (!ok)
         return;
     FFetchedRows.append({FRows.RecNo(), {row.Name, staged->Content}});

@@ -66,7 +66,6 @@ private:
     TRunRows FRows;
     IUpdateScreen& FScreen;
     const bool& FFermaTutto;
-    TFileFetcher FFetcher;
     TDateTime tStart;
     int contafile = 0; // files installed
     int contadll = 0;  // of these, the dictionary libraries

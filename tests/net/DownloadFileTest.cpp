@@ -429,3 +429,127 @@ TEST_F(SecureDownloadTest, ALimitStopsTheBodyAndTheDetailsTellHowItCame)
 }
 
 } // namespace
+
+// Bytes held from an earlier download are continued over the same secure address, or dropped
+// for the whole body whenever the server's answer does not continue them exactly.
+TEST_F(SecureDownloadTest, HeldBytesAreContinuedOnlyWhenTheServerContinuesThem)
+{
+    const TServerCert cert = Pki.Issue(TCertKind::Good);
+    TTestUpdateServer secure(cert.CertFile, cert.KeyFile);
+    const QByteArray body = QByteArray("0123456789").repeated(400);
+    TTestAnswer ignoring = TTestAnswer::Page(body);
+    ignoring.ETag = "\"e1\"";
+    const struct
+    {
+        const char* Case;
+        TTestAnswer Answer;
+        QByteArray Held;
+        qint64 ResumeFrom;
+        QList<QByteArray> Ranges; // asked, request by request
+        bool Continued;
+    } cases[] = {
+        {"continued",
+         TTestAnswer::Ranged(body, "\"e1\""),
+         body.left(1500),
+         1500,
+         {"bytes=1500-"},
+         true},
+        {"ranges ignored", ignoring, body.left(1500), 1500, {"bytes=1500-"}, false},
+        {"changed since",
+         TTestAnswer::Ranged(body, "\"e2\""),
+         QByteArray(1500, 'o'),
+         1500,
+         {"bytes=1500-"},
+         false},
+        {"range past the end",
+         TTestAnswer::Ranged(body, "\"e1\""),
+         body + "more",
+         body.size() + 4,
+         {"bytes=" + QByteArray::number(body.size() + 4) + '-', ""},
+         false},
+        {"fewer bytes than said",
+         TTestAnswer::Ranged(body, "\"e1\""),
+         body.left(1400),
+         1500,
+         {""},
+         false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const QString path = QStringLiteral("/c%1").arg(++number);
+        secure.SetAnswer(path, c.Answer);
+        WriteFile(Target, c.Held);
+        TDownloadDetails details;
+        details.ResumeFrom = c.ResumeFrom;
+        details.ResumeIfRange = "\"e1\"";
+        int status = 99;
+        QString message;
+        DownloadFile(secure.BaseUrl() + path, Target, status, message, false, details);
+        EXPECT_EQ(status, 0) << c.Case << ": " << message.toStdString();
+        EXPECT_EQ(ReadFile(Target), body) << c.Case;
+        EXPECT_EQ(details.Continued, c.Continued) << c.Case;
+        QList<QByteArray> ranges;
+        for (const TTestRequest& request : secure.RequestsFor(path))
+            ranges << request.Range;
+        EXPECT_EQ(ranges, c.Ranges) << c.Case;
+    }
+    EXPECT_TRUE(Plain.Requests().isEmpty());
+}
+
+TEST_F(SecureDownloadTest, ACutBodyIsKeptOnlyWithAValidatorToContinueItBy)
+{
+    const TServerCert cert = Pki.Issue(TCertKind::Good);
+    TTestUpdateServer secure(cert.CertFile, cert.KeyFile);
+    const QByteArray body(6000, 'k');
+    const QByteArray date = "Wed, 21 Oct 2015 07:28:00 GMT";
+    TTestAnswer tagged = TTestAnswer::Ranged(body, "\"e1\"");
+    TTestAnswer weakTagAndDate = TTestAnswer::Ranged(body, "W/\"e1\"");
+    weakTagAndDate.LastModified = date;
+    const struct
+    {
+        const char* Case;
+        TTestAnswer Answer;
+        QByteArray IfRange; // empty: nothing identifies the body, which is not kept
+    } cases[] = {
+        {"strong tag", tagged, "\"e1\""},
+        {"weak tag and date", weakTagAndDate, date},
+        {"no validator", TTestAnswer::Page(body), ""},
+    };
+    for (auto c : cases) {
+        c.Answer.CutAfter = 2500;
+        secure.SetAnswer(QStringLiteral("/cut"), c.Answer);
+        TDownloadDetails details;
+        details.KeepCutBody = true;
+        QList<QByteArray> told;
+        details.BodyStarts = [&told](const QByteArray& ifRange, bool) { told << ifRange; };
+        int status = 99;
+        QString message;
+        DownloadFile(secure.BaseUrl() + QStringLiteral("/cut"), Target, status, message, false,
+                     details);
+        EXPECT_EQ(status, -3) << c.Case;
+        EXPECT_EQ(told, QList<QByteArray>{c.IfRange}) << c.Case;
+        EXPECT_EQ(details.CutBodyKept, !c.IfRange.isEmpty()) << c.Case;
+        EXPECT_EQ(ReadFile(Target), c.IfRange.isEmpty() ? QByteArray("<missing>") : body.left(2500))
+            << c.Case;
+    }
+    EXPECT_TRUE(Plain.Requests().isEmpty()) << "a cut is never asked for again over plain HTTP";
+}
+
+TEST_F(DownloadFileTest, TheLimitCountsTheBytesHeld)
+{
+    // 600 held and 900 more: each part is within 1000 bytes, the file is not.
+    const QByteArray published(1500, 'p');
+    Plain.SetAnswer(QStringLiteral("/a"), TTestAnswer::Ranged(published, "\"e1\""));
+    WriteFile(Target, published.left(600));
+    TDownloadDetails details;
+    details.MaxBytes = 1000;
+    details.ResumeFrom = 600;
+    details.ResumeIfRange = "\"e1\"";
+    details.KeepCutBody = true;
+    int status = 99;
+    QString message;
+    DownloadFile(PlainUrl("/a"), Target, status, message, false, details);
+    EXPECT_EQ(status, -3) << message.toStdString();
+    EXPECT_TRUE(details.TooLong);
+    EXPECT_FALSE(QFileInfo::exists(Target)) << "what went past the limit is not kept";
+}

@@ -57,6 +57,13 @@ inline QByteArray ReadFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+inline void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
 // Whole gzip members only: a stream cut short or followed by anything else gives "<bad>".
 inline QByteArray Gunzip(const QByteArray& packed)
 {

@@ -25,6 +25,7 @@ struct TTestUpdateServer::TImpl
     QString Folder;
     std::map<std::string, TTestAnswer> Answers;
     QStringList Requests;
+    QList<TTestRequest> Details;
     QList<int> ClientPorts;
     int Handling = 0;
     int MostHandling = 0;
@@ -35,7 +36,10 @@ struct TTestUpdateServer::TImpl
     void Start();
     void Stop();
     void Handle(const httplib::Request& request, httplib::Response& response);
-    void Answer(const TTestAnswer& answer, httplib::Response& response);
+    void Answer(TTestAnswer answer, const httplib::Request& request, TTestRequest& told,
+                httplib::Response& response);
+    static void ChooseRange(TTestAnswer& answer, const httplib::Request& request,
+                            httplib::Response& response);
     void Repeat(const TTestAnswer& answer, httplib::Response& response);
     void TrickleOut(const TTestAnswer& answer, httplib::Response& response);
     void ServeFile(const std::string& path, httplib::Response& response);
@@ -77,8 +81,13 @@ void TTestUpdateServer::TImpl::Stop()
 
 void TTestUpdateServer::TImpl::Handle(const httplib::Request& request, httplib::Response& response)
 {
+    // The library would serve ranges by itself, If-Range or not: the answer chooses instead.
+    const_cast<httplib::Request&>(request).ranges.clear();
     TTestAnswer answer;
     bool chosen = false;
+    TTestRequest told{QString::fromStdString(request.path),
+                      QByteArray::fromStdString(request.get_header_value("Range")),
+                      QByteArray::fromStdString(request.get_header_value("If-Range"))};
     {
         std::lock_guard guard(Lock);
         Requests << QString::fromStdString(request.path + ' ' +
@@ -93,9 +102,34 @@ void TTestUpdateServer::TImpl::Handle(const httplib::Request& request, httplib::
     if (chosen && answer.OnRequest)
         answer.OnRequest();
     if (chosen)
-        Answer(answer, response);
+        Answer(answer, request, told, response);
     else
         ServeFile(request.path, response);
+    told.Status = response.status;
+    std::lock_guard guard(Lock);
+    Details << told;
+}
+
+void TTestUpdateServer::TImpl::ChooseRange(TTestAnswer& answer, const httplib::Request& request,
+                                           httplib::Response& response)
+{
+    const QByteArray range = QByteArray::fromStdString(request.get_header_value("Range"));
+    const QByteArray ifRange = QByteArray::fromStdString(request.get_header_value("If-Range"));
+    if (!answer.HonourRanges || !range.startsWith("bytes=") || !range.endsWith('-'))
+        return;
+    if (!ifRange.isEmpty() && ifRange != answer.ETag && ifRange != answer.LastModified)
+        return;
+    const qint64 size = answer.Body.size();
+    const qint64 from = range.mid(6).chopped(1).toLongLong();
+    if (from >= size) {
+        answer = TTestAnswer::Page(QByteArray(), 416);
+        response.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
+    answer.Status = 206;
+    answer.Body = answer.Body.mid(from);
+    response.set_header("Content-Range", "bytes " + std::to_string(from) + '-' +
+                                             std::to_string(size - 1) + '/' + std::to_string(size));
 }
 
 void TTestUpdateServer::TImpl::WaitForConcurrentRequests()
@@ -108,8 +142,19 @@ void TTestUpdateServer::TImpl::WaitForConcurrentRequests()
     --Handling;
 }
 
-void TTestUpdateServer::TImpl::Answer(const TTestAnswer& answer, httplib::Response& response)
+void TTestUpdateServer::TImpl::Answer(TTestAnswer answer, const httplib::Request& request,
+                                      TTestRequest& told, httplib::Response& response)
 {
+    if (!answer.ETag.isEmpty())
+        response.set_header("ETag", answer.ETag.toStdString());
+    if (!answer.LastModified.isEmpty())
+        response.set_header("Last-Modified", answer.LastModified.toStdString());
+    ChooseRange(answer, request, response);
+    if (answer.CutAfter >= 0 && answer.CutAfter < answer.Body.size()) {
+        answer.DeclaredLength = answer.Body.size();
+        answer.Body = answer.Body.left(answer.CutAfter);
+    }
+    told.BodyBytes = answer.RepeatUpTo > 0 ? answer.RepeatUpTo : answer.Body.size();
     response.status = answer.Status;
     if (!answer.Location.isEmpty())
         response.set_header("Location", answer.Location.toStdString());
@@ -237,6 +282,17 @@ QStringList TTestUpdateServer::Requests() const
 {
     std::lock_guard guard(FImpl->Lock);
     return FImpl->Requests;
+}
+
+QList<TTestRequest> TTestUpdateServer::RequestsFor(const QString& path) const
+{
+    std::lock_guard guard(FImpl->Lock);
+    QList<TTestRequest> found;
+    for (const TTestRequest& request : FImpl->Details) {
+        if (request.Path == path)
+            found << request;
+    }
+    return found;
 }
 
 QList<int> TTestUpdateServer::ClientPorts() const

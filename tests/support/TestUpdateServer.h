@@ -28,6 +28,16 @@ struct TTestAnswer
     QByteArray Location;
     // Runs on the server's thread before the answer goes out.
     std::function<void()> OnRequest;
+    // Sent as ETag and Last-Modified when not empty.
+    QByteArray ETag;
+    QByteArray LastModified;
+    // A request for "bytes=N-" gets 206 and the body from N on (416 when N is past its end),
+    // unless its If-Range names another validator than ETag or LastModified: then, as when
+    // this is false, the whole body comes with 200.
+    bool HonourRanges = false;
+    // Of the body chosen (whole or the range), only this many bytes go out, though its whole
+    // length is declared: the connection closes there. Negative: the whole body goes out.
+    qint64 CutAfter = -1;
 
     static TTestAnswer Page(const QByteArray& body, int status = 200)
     {
@@ -61,12 +71,31 @@ struct TTestAnswer
         answer.TrickleMilliseconds = milliseconds;
         return answer;
     }
+    // A published file as a server of static files sends it.
+    static TTestAnswer Ranged(const QByteArray& body, const QByteArray& etag)
+    {
+        TTestAnswer answer = Page(body);
+        answer.ETag = etag;
+        answer.HonourRanges = true;
+        return answer;
+    }
     static TTestAnswer Endless(const QByteArray& piece, qint64 upTo)
     {
         TTestAnswer answer = Page(piece);
         answer.RepeatUpTo = upTo;
         return answer;
     }
+};
+
+// What a request asked for and what its answer carried.
+struct TTestRequest
+{
+    QString Path;
+    QByteArray Range;   // empty when not asked
+    QByteArray IfRange; // empty when not sent
+    int Status = 0;
+    // The body a chosen answer sent (its range, up to its cut); -1 when served from the folder.
+    qint64 BodyBytes = -1;
 };
 
 class TTestUpdateServer
@@ -86,6 +115,8 @@ public:
     void SetAnswer(const QString& path, const TTestAnswer& answer);
     // One entry per request: the path, a blank, the user agent.
     QStringList Requests() const;
+    // Every request to path, in order.
+    QList<TTestRequest> RequestsFor(const QString& path) const;
     // The client's port of each request: equal ports mean one reused connection.
     QList<int> ClientPorts() const;
     // Every request waits, before it is answered, until count requests are waiting at once

@@ -123,13 +123,12 @@ protected:
     // Nothing of the refused file, whole or in part, in the staging folders.
     void ExpectNothingStaged(const QString& name) const
     {
-        QDirIterator it(Staging.Compressed, QDir::Files, QDirIterator::Subdirectories);
+        // Every staging folder, the one where runs keep gzip copies to continue included.
+        QDirIterator it(QFileInfo(Staging.Compressed).path(), QDir::Files,
+                        QDirIterator::Subdirectories);
         QStringList left;
         while (it.hasNext())
             left << it.next();
-        QDirIterator unpacked(Staging.Decompressed, QDir::Files, QDirIterator::Subdirectories);
-        while (unpacked.hasNext())
-            left << unpacked.next();
         left = left.filter(name);
         EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     }
