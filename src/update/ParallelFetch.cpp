@@ -80,6 +80,7 @@ struct TParallelFetch::TImpl
     THttpTransfers Transfers;
     std::deque<std::unique_ptr<TSlot>> Slots; // rows begun and not yet told, in row order
     bool NoMoreRows = false;                  // a failure or the stop: no row begins any more
+    qint64 HeldBytes = 0;                     // of the copies continued, received by earlier runs
 };
 
 TParallelFetch::TParallelFetch(TRunRows& rows, TFetcherFactory makeFetcher,
@@ -110,6 +111,7 @@ void TParallelFetch::StartRows()
             slot->Fetcher = d.MakeFetcher(slot->Screen);
             slot->Download = slot->Fetcher->Begin(slot->Row);
             if (slot->Download) {
+                d.HeldBytes += slot->Download->Details.ResumeFrom;
                 slot->State = TSlot::TState::Arriving;
                 d.Transfers.Add(*slot->Download->Job);
             } else {
@@ -203,8 +205,9 @@ void TParallelFetch::ReportProgress() const
     const bool everyRowBegun = FImpl->NoMoreRows || FImpl->Rows.Eof();
     const bool everyLengthKnown = everyRowBegun && transfers.LengthsAnnounced();
     qint64 total = 0;
+    // The bytes of continued copies are on disk already: the total is what this run fetches.
     if (FExpectedBytes > 0)
-        total = qMax(FExpectedBytes, announced);
+        total = qMax(FExpectedBytes - FImpl->HeldBytes, announced);
     else if (everyLengthKnown)
         total = announced;
     ReportDownloadProgress(transfers.BytesReceived(), total);

@@ -140,20 +140,6 @@ TEST_F(ParallelFetchTest, TheCloseActionEndsEveryTransfer)
 namespace {
 
 // What the download progress hook was told, in order.
-class TProgressRecorder
-{
-public:
-    TProgressRecorder()
-    {
-        SetDownloadProgressHook(
-            [this](qint64 received, qint64 total) { Reports.emplace_back(received, total); });
-    }
-    ~TProgressRecorder() { SetDownloadProgressHook({}); }
-    TProgressRecorder(const TProgressRecorder&) = delete;
-    TProgressRecorder& operator=(const TProgressRecorder&) = delete;
-
-    std::vector<std::pair<qint64, qint64>> Reports;
-};
 
 } // namespace
 

@@ -296,6 +296,7 @@ TEST_F(SignedResumedDownloadTest, AContinuedFileIsBoundAndCheckedByItsSignature)
         if (HasFatalFailure())
             return;
         Server.SetAnswer(GzipPath, TTestAnswer::Ranged(c.Served, FirstTag));
+        TProgressRecorder progress;
 
         Workflow.EseguiAggiornamento(modoTutti);
 
@@ -303,6 +304,10 @@ TEST_F(SignedResumedDownloadTest, AContinuedFileIsBoundAndCheckedByItsSignature)
         if (c.Installed) {
             EXPECT_EQ(InstalledContent(Name), Original);
             EXPECT_TRUE(Screen.Shown.contains(QStringLiteral("Aggiornati 1 file")));
+            // The total is what this run fetched, so the bar ends full.
+            ASSERT_FALSE(progress.Reports.empty());
+            EXPECT_EQ(progress.Reports.back().first, progress.Reports.back().second);
+            EXPECT_LT(progress.Reports.back().second, Gzip.size());
         } else {
             EXPECT_EQ(InstalledContent(Name), QByteArray("vecchio"));
             ExpectShownAndLogged(

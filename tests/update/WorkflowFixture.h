@@ -9,6 +9,7 @@
 #include "update/UpdateWorkflow.h"
 
 #include "config/ConfigFixture.h"
+#include "net/DownloadProgress.h"
 #include "net/NetTestSupport.h"
 #include "support/TestUpdateServer.h"
 
@@ -61,6 +62,22 @@ TCheckedContent CheckedContentOf(const QString& path);
 QList<TFetchedFile> FetchedFiles(const TStagingFolders& staging, const QStringList& names);
 // Every file below folder, as the install takes them.
 QList<TFileToInstall> FilesToInstallBelow(const QString& folder);
+
+// Every report of the download progress hook while it lives: (received, total).
+class TProgressRecorder
+{
+public:
+    TProgressRecorder()
+    {
+        SetDownloadProgressHook(
+            [this](qint64 received, qint64 total) { Reports.emplace_back(received, total); });
+    }
+    ~TProgressRecorder() { SetDownloadProgressHook({}); }
+    TProgressRecorder(const TProgressRecorder&) = delete;
+    TProgressRecorder& operator=(const TProgressRecorder&) = delete;
+
+    std::vector<std::pair<qint64, qint64>> Reports;
+};
 
 class TWorkflowTest : public TConfigTest
 {
