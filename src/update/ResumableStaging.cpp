@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
@@ -137,12 +136,14 @@ void RecordPartialDownload(const QString& compressed, const TPartialDownload& do
         ForgetPartialRecord(compressed);
         return;
     }
-    QSaveFile file(RecordPath(compressed));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write("url=" + download.Url.toUtf8() + "\nif-range=" + download.IfRange +
-               "\nsigned-size=" + QByteArray::number(download.SignedSize) + '\n');
-    if (!file.commit())
+    // Every download of a run writes one, so it is neither synced nor renamed into place: a
+    // record torn by a crash names another address, validator or size, and then the copy is
+    // removed or the server sends it whole, never continued wrongly.
+    QFile file(RecordPath(compressed));
+    const QByteArray record = "url=" + download.Url.toUtf8() + "\nif-range=" + download.IfRange +
+                              "\nsigned-size=" + QByteArray::number(download.SignedSize) + '\n';
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(record) != record.size() || !file.flush())
         ForgetPartialRecord(compressed);
 }
 
