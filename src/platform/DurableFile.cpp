@@ -65,13 +65,6 @@ QString CopyBytes(int from, int to, const TCopiedBytes& copied)
     }
 }
 
-QByteArray TemporaryPattern(const QString& to)
-{
-    const QFileInfo info(to);
-    return Encoded(info.path() + QStringLiteral("/.") + info.fileName() +
-                   QStringLiteral(".copia-XXXXXX"));
-}
-
 // A file system without Unix modes (a share mounted through GVFS) refuses to set one; the
 // copy is then as good as the share can hold it.
 bool CopyMode(int out, mode_t mode)
@@ -79,38 +72,29 @@ bool CopyMode(int out, mode_t mode)
     return ::fchmod(out, mode & 07777) == 0 || errno == EOPNOTSUPP || errno == ENOTSUP;
 }
 
-// The copied bytes with the source's mode and times, on disk before anyone renames them.
-QString FinishCopy(int in, int out, TCopySync sync, const TCopiedBytes& copied)
+// The copied bytes with the source's mode, their writeback started; out is closed.
+QString WriteCopy(int in, int out, const struct stat& source, const TCopiedBytes& copied)
 {
-    struct stat source = {};
-    if (::fstat(in, &source) != 0)
-        return QStringLiteral("lettura: ") + SystemReason();
     QString error = CopyBytes(in, out, copied);
-    const struct timespec times[2] = {source.st_atim, source.st_mtim};
     if (error.isEmpty() && !CopyMode(out, source.st_mode))
         error = QStringLiteral("permessi: ") + SystemReason();
-    if (error.isEmpty() && ::futimens(out, times) != 0)
-        error = QStringLiteral("data: ") + SystemReason();
-    // Starting the writeback is a hint only (some file systems refuse it): the caller's fsync
-    // is what counts.
-    if (sync == TCopySync::Writeback)
-        ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
-    const bool synced = sync == TCopySync::Writeback || PlatformSyncDescriptor(out);
-    if (error.isEmpty() && !synced)
-        error = QStringLiteral("sincronizzazione: ") + SystemReason();
+    // Starting the writeback is a hint only (some file systems refuse it): the sync is what
+    // counts.
+    ::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(out) != 0 && error.isEmpty())
+        error = QStringLiteral("chiusura: ") + SystemReason();
     return error;
 }
 
-// A share mounted through GVFS writes what it buffered when the file is closed, and the
-// server dates the file then, while a stat still shows the time set before: the times are
-// set again by name once the file is closed.
-bool KeepSourceTimes(int in, const QByteArray& copy)
+// The source's times, set by name once the copy is closed: a share mounted through GVFS
+// writes what it buffered at the close and the server dates the file then, over a time set
+// before.
+QString KeepSourceTimes(const struct stat& source, const QByteArray& copy)
 {
-    struct stat source = {};
-    if (::fstat(in, &source) != 0)
-        return false;
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    return ::utimensat(AT_FDCWD, copy.constData(), times, 0) == 0;
+    return ::utimensat(AT_FDCWD, copy.constData(), times, 0) == 0
+               ? QString()
+               : QStringLiteral("data: ") + SystemReason();
 }
 
 } // namespace
@@ -181,21 +165,28 @@ TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to, T
                                        const TCopiedBytes& copied)
 {
     const int in = ::open(Encoded(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return {QString(), QStringLiteral("lettura: ") + SystemReason()};
-    QByteArray temporary = TemporaryPattern(to);
+    struct stat source = {};
+    if (in < 0 || ::fstat(in, &source) != 0) {
+        const QString error = QStringLiteral("lettura: ") + SystemReason();
+        if (in >= 0)
+            ::close(in);
+        return {QString(), error};
+    }
+    QByteArray temporary = PlatformCopyTemporaryPattern(to);
     const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0) {
         const QString error = QStringLiteral("creazione: ") + SystemReason();
         ::close(in);
         return {QString(), error};
     }
-    QString error = FinishCopy(in, out, sync, copied);
-    if (::close(out) != 0 && error.isEmpty())
-        error = QStringLiteral("chiusura: ") + SystemReason();
-    if (error.isEmpty() && !KeepSourceTimes(in, temporary))
-        error = QStringLiteral("data: ") + SystemReason();
+    QString error = WriteCopy(in, out, source, copied);
     ::close(in);
+    if (error.isEmpty())
+        error = KeepSourceTimes(source, temporary);
+    // The times are set after the close, so a copy synced now is synced by name.
+    if (error.isEmpty() && sync == TCopySync::Now &&
+        !PlatformSyncFile(QFile::decodeName(temporary)))
+        error = QStringLiteral("sincronizzazione: ") + SystemReason();
     if (error.isEmpty())
         return {QFile::decodeName(temporary), QString()};
     ::unlink(temporary.constData());
@@ -214,7 +205,7 @@ TTemporaryCopy PlatformMoveToTemporary(const QString& from, const QString& to)
         return {};
     // The name is taken with an exclusive create, as a copy's is; the rename then replaces
     // that empty file.
-    QByteArray temporary = TemporaryPattern(to);
+    QByteArray temporary = PlatformCopyTemporaryPattern(to);
     const int placeholder = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (placeholder < 0)
         return {QString(), QStringLiteral("creazione: ") + SystemReason()};
@@ -225,6 +216,13 @@ TTemporaryCopy PlatformMoveToTemporary(const QString& from, const QString& to)
     const QString error = QStringLiteral("spostamento: ") + SystemReason();
     ::unlink(temporary.constData());
     return otherFileSystem ? TTemporaryCopy{} : TTemporaryCopy{QString(), error};
+}
+
+QByteArray PlatformCopyTemporaryPattern(const QString& to)
+{
+    const QFileInfo info(to);
+    return Encoded(info.path() + QStringLiteral("/.") + info.fileName() +
+                   QStringLiteral(".copia-XXXXXX"));
 }
 
 bool PlatformIsCopyTemporary(const QString& fileName)

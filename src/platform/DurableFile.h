@@ -51,6 +51,9 @@ TTemporaryCopy PlatformCopyToTemporary(const QString& from, const QString& to,
 // different file systems: the caller then copies.
 TTemporaryCopy PlatformMoveToTemporary(const QString& from, const QString& to);
 
+// The mkostemp pattern of such a temporary beside to (".name.copia-XXXXXX"), encoded.
+QByteArray PlatformCopyTemporaryPattern(const QString& to);
+
 // True for the name of a temporary that PlatformCopyToTemporary makes.
 bool PlatformIsCopyTemporary(const QString& fileName);
 // Removes every such temporary below folder (links are not followed); answers their paths.

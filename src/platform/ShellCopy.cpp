@@ -93,14 +93,6 @@ private:
                        .arg(QString::fromUtf8(why), path, QString::fromUtf8(std::strerror(errno))));
     }
 
-    // A unique name for a link's temporary; files get theirs from PlatformCopyToTemporary.
-    static QByteArray TemporaryName(const QString& to)
-    {
-        const QFileInfo info(to);
-        return Encoded(info.path() + QStringLiteral("/.") + info.fileName() +
-                       QStringLiteral(".copia-XXXXXX"));
-    }
-
     // Each copy waits under its temporary name until Settle has synced it, so a power cut
     // leaves the old file or the whole new one, never an empty one under the old name.
     void File(const QString& from, const QString& to)
@@ -158,7 +150,7 @@ private:
             return Fail("collegamento non leggibile", from);
         pointsTo[length] = '\0';
         // A unique name first, then the link in its place.
-        QByteArray temporary = TemporaryName(to);
+        QByteArray temporary = PlatformCopyTemporaryPattern(to);
         const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
             return Fail("collegamento non creato", to);
