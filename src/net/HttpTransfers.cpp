@@ -61,6 +61,7 @@ struct THttpTransfers::TImpl
         THttpClient* client = job->NextTransfer();
         job->TransferDone(client->End(code));
         Launch(*job);
+        ShareBandwidth();
     }
 
     static qint64 Received(CURL* handle)
@@ -70,7 +71,8 @@ struct THttpTransfers::TImpl
         return qint64(bytes);
     }
 
-    // libcurl limits each transfer on its own: the whole run's limit is split among them.
+    // libcurl limits each transfer on its own: the whole run's limit is split among them,
+    // again whenever their number changes.
     void ShareBandwidth() const
     {
         if (MaxBytesPerSecond <= 0 || Running.isEmpty())
@@ -106,7 +108,6 @@ QList<TDownloadJob*> THttpTransfers::Run(int waitMilliseconds)
         curl_multi_poll(FImpl->Multi, nullptr, 0, waitMilliseconds, nullptr);
         FImpl->Perform();
     }
-    FImpl->ShareBandwidth();
     return std::exchange(FImpl->Over, {});
 }
 
@@ -118,6 +119,7 @@ void THttpTransfers::Abandon(TDownloadJob& job)
         curl_multi_remove_handle(FImpl->Multi, it.key());
         FImpl->Running.erase(it);
         job.Abandon();
+        FImpl->ShareBandwidth();
         return;
     }
 }
