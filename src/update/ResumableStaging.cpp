@@ -1,9 +1,9 @@
 #include "update/ResumableStaging.h"
 
 #include "base/DebugTrace.h"
+#include "files/IOUtils.h"
 #include "files/KvrDirectory.h"
 #include "files/KvrFile.h"
-#include "platform/ShellCopy.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -20,14 +20,6 @@ const QLatin1String CopySuffix(".gzip");
 QString RecordPath(const QString& compressed)
 {
     return compressed + RecordSuffix;
-}
-
-QString ParentOf(const QString& folder)
-{
-    QString path = folder;
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path.left(path.lastIndexOf(QLatin1Char('/')));
 }
 
 // Another user could have made the folder first (the temporary folder may be shared): writing
@@ -98,15 +90,14 @@ TStagingFolders RunStagingFolders(const TStagingFolders& instance, const QString
 {
     const QByteArray digest =
         QCryptographicHash::hash(serverDir.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return {ParentOf(instance.Compressed) + QStringLiteral("/LZ-") + QString::fromLatin1(digest),
+    return {QFileInfo(FolderWithoutDelimiter(instance.Compressed)).path() + QStringLiteral("/LZ-") +
+                QString::fromLatin1(digest),
             instance.Decompressed};
 }
 
 QString PrepareRunStagingFolders(const TStagingFolders& run)
 {
-    PlatformRemoveTree(run.Decompressed);
-    if (TKvrDirectory::Exists(run.Decompressed) ||
-        !TKvrDirectory::ForceDirectories(run.Decompressed))
+    if (!RecreateStagingFolder(run.Decompressed))
         return run.Decompressed;
     if (!IsOwnFolder(run.Compressed, run.Decompressed))
         return run.Compressed;

@@ -12,13 +12,13 @@ QString StagedPath(const QString& stagingFolder, const QString& manifestName)
     return InstalledPathFor(stagingFolder + QLatin1Char('/'), manifestName);
 }
 
-bool RecreateFolder(const QString& folder)
+} // namespace
+
+bool RecreateStagingFolder(const QString& folder)
 {
     PlatformRemoveTree(folder);
     return !TKvrDirectory::Exists(folder) && TKvrDirectory::ForceDirectories(folder);
 }
-
-} // namespace
 
 QString StagingParentFolder()
 {
@@ -44,7 +44,7 @@ QString DecompressedStagedPath(const TStagingFolders& folders, const QString& ma
 QString RecreateStagingFolders(const TStagingFolders& folders)
 {
     for (const QString& folder : {folders.Decompressed, folders.Compressed}) {
-        if (!RecreateFolder(folder))
+        if (!RecreateStagingFolder(folder))
             return folder;
     }
     return QString();

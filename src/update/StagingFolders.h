@@ -30,5 +30,7 @@ QString StagingParentFolder();
 QString CompressedStagedPath(const TStagingFolders& folders, const QString& manifestName);
 QString DecompressedStagedPath(const TStagingFolders& folders, const QString& manifestName);
 
+// Empties one folder and makes it again; false when it could not be.
+bool RecreateStagingFolder(const QString& folder);
 // Empties both folders and makes them again; answers the folder that could not be, else empty.
 QString RecreateStagingFolders(const TStagingFolders& folders);
