@@ -87,24 +87,24 @@ void TUpdateRun::MarkInstalledRows()
     FScreen.RepaintGrid();
 }
 
+void TUpdateRun::Fetched(int recNo, const QString& name, const TStagedFile& staged)
+{
+    FFetchedRows.append({recNo, {name, staged.Content}});
+    FScreen.Log(staged.Compressed);
+}
+
+// The selected row alone (a whole run goes through FetchAllRows).
 void TUpdateRun::ScaricaUnFile(bool& ok)
 {
     const TRowToFetch row = FRows.Current();
     DebugTrace(QStringLiteral("---- ") + row.Name);
-    if (modoEsecuzione == modoTutti) {
-        // The grid follows the run.
-        FRows.FollowInList(row.Name);
-        ProcessMessagesThrottled(OneSecond);
-    }
     if (!FRows.IsCurrentToFetch())
         return;
     const std::unique_ptr<TFileFetcher> fetcher = MakeFetcher(FScreen);
     const std::optional<TStagedFile> staged = fetcher->Fetch(row);
     ok = staged.has_value() || Failed(fetcher->Failure());
-    if (!ok)
-        return;
-    FFetchedRows.append({FRows.RecNo(), {row.Name, staged->Content}});
-    FScreen.Log(staged->Compressed);
+    if (ok)
+        Fetched(FRows.RecNo(), row.Name, *staged);
 }
 
 std::unique_ptr<TFileFetcher> TUpdateRun::MakeFetcher(IUpdateScreen& screen) const
@@ -144,8 +144,7 @@ void TUpdateRun::FetchAllRows(bool& ok)
         FRows.FollowInList(row.Name);
     };
     rowDone.Fetched = [this](int recNo, const TRowToFetch& row, const TStagedFile& staged) {
-        FFetchedRows.append({recNo, {row.Name, staged.Content}});
-        FScreen.Log(staged.Compressed);
+        Fetched(recNo, row.Name, staged);
     };
     ok = fetch.FetchAll(rowDone) || Failed(fetch.Failure());
     if (FFermaTutto)

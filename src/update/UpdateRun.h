@@ -49,6 +49,8 @@ private:
     bool PrepareStagingFolders();
     void FetchRows(bool& ok);
     void ScaricaUnFile(bool& ok);
+    // A row's file staged and checked: kept for the install, its gzip copy logged.
+    void Fetched(int recNo, const QString& name, const TStagedFile& staged);
     // Every row of the copy, their downloads running together.
     void FetchAllRows(bool& ok);
     qint64 ExpectedBytes() const;
