@@ -31,11 +31,12 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// Incompressible, so the gzip copy is as long as the file and a cut lands in its middle.
-QByteArray RandomBytes(int size, quint32 seed)
+// Incompressible, so the gzip copy is as long as the file and a cut lands in its middle; each
+// variant gives other bytes, the same on every run.
+QByteArray RandomBytes(int size, quint32 variant)
 {
     QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
+    QRandomGenerator generator(variant);
     generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
     return bytes;
 }
