@@ -81,8 +81,11 @@ public:
         });
         if (!listed)
             Fail("cartella non leggibile", from);
-        if (!PlatformSyncFolder(to))
-            Fail("cartella non sincronizzata", to);
+        // A folder's files go into place together once it is copied, so a kill later in the
+        // tree leaves whole folders old or new.
+        QSet<QString> touched = Settle();
+        touched.insert(to);
+        SyncFolders(touched);
     }
 
 private:
@@ -108,8 +111,9 @@ private:
 
 public:
     // The waiting copies synced together (one after the other, each would wait for a commit of
-    // the file system's journal of its own), renamed into place, and their folders synced.
-    void Settle()
+    // the file system's journal of its own) and renamed into place; answers the folders they
+    // went into, for the caller to sync.
+    QSet<QString> Settle()
     {
         QStringList temporaries;
         for (const TWaitingCopy& copy : std::as_const(FWaiting))
@@ -128,7 +132,12 @@ public:
             Fail(synced ? "copia non riuscita" : "copia non sincronizzata", copy.Target);
         }
         FWaiting.clear();
-        for (const QString& folder : std::as_const(folders)) {
+        return folders;
+    }
+
+    void SyncFolders(const QSet<QString>& folders)
+    {
+        for (const QString& folder : folders) {
             if (!PlatformSyncFolder(folder))
                 Fail("cartella non sincronizzata", folder);
         }
@@ -200,7 +209,6 @@ bool PlatformShellCopy(const QString& source, const QString& target)
         if (!QFileInfo(folder).isDir() || IsInside(to, folder))
             return false;
         copier.Folder(folder, to, mask, true);
-        copier.Settle();
         return copier.Ok;
     }
     if (!sourceInfo.exists() && !sourceInfo.isSymLink())
@@ -211,7 +219,7 @@ bool PlatformShellCopy(const QString& source, const QString& target)
     if (sourceInfo.isDir() && !sourceInfo.isSymLink() && IsInside(destination, from))
         return false;
     copier.Entry(from, destination);
-    copier.Settle();
+    copier.SyncFolders(copier.Settle()); // a lone file; a folder settled itself
     return copier.Ok;
 }
 
