@@ -104,12 +104,14 @@ protected:
         return timer.elapsed();
     }
 
-    // The install has begun when its first temporary shows in ServerDir.
+    // The install has begun when its first temporary shows in ServerDir. A run that ends
+    // before one shows ends the wait too: waitForFinished(0) notices, where the state alone
+    // would not change without an event loop.
     void WaitForTheFirstTemporary(QProcess& child) const
     {
         QElapsedTimer waited;
         waited.start();
-        while (child.state() == QProcess::Running && waited.elapsed() < ChildTimeoutMs) {
+        while (!child.waitForFinished(0) && waited.elapsed() < ChildTimeoutMs) {
             QDirIterator it(ServerDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 if (it.next().contains(QStringLiteral(".copia-")))
